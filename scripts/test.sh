@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice:
+# a normal build and one under AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+install_missing
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+for variant in normal sanitize; do
+    dir="$ROOT/build/$variant"
+    opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    [ "$variant" = sanitize ] && opts+=(-DORVAN_SANITIZE=ON -DORVAN_BENCH=OFF)
+    echo "== $variant build"
+    build "$dir" "${opts[@]}"
+    echo "== $variant tests"
+    (cd "$dir" && ctest --output-on-failure -j "$JOBS") || status=1
+done
+
+# The benchmark must at least run.
+echo "== benchmark smoke run"
+"$ROOT/build/normal/bench/orvan_bench" --benchmark_min_time=0.01 >/dev/null || status=1
+exit $status
