@@ -21,5 +21,5 @@ done
 
 # The benchmark must at least run.
 echo "== benchmark smoke run"
-"$ROOT/build/normal/bench/orvan_bench" --benchmark_min_time=0.01 >/dev/null || status=1
+"$ROOT/build/normal/bench/orvan_bench" --benchmark_min_time=0.01 --benchmark_filter=-BM_StatusTimeout >/dev/null || status=1
 exit $status

@@ -1,0 +1,124 @@
+// The printer core: one instance, clsOrvanlink, holds every setting and buffer
+// of the session; every entry point calls one of its methods.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "util/logger.h"
+
+constexpr size_t TAG_BUFFER_SIZE = 409300;
+constexpr size_t LOG_BUFFER_SIZE = 20481;
+constexpr size_t CAPTURE_BUFFER_SIZE = 20481;
+constexpr int LIB_VERSION_MAJOR = 2;
+constexpr int LIB_VERSION_MINOR = 3;
+constexpr int LIB_VERSION_PATCH = 8;
+constexpr const char* CONFIG_FILE_NAME = "Orvanlink.xml";
+
+class COrvanlink {
+public:
+    COrvanlink();
+    ~COrvanlink();
+    COrvanlink(const COrvanlink&) = delete;
+    COrvanlink& operator=(const COrvanlink&) = delete;
+
+    // log helpers: every line is formatted in pcLogBuffer with bounds
+    void vLog(const char* text);
+    void vLogf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void vLogSeparator();
+
+    // session
+    int dwLog(int level, const char* folder);
+    int dwAbrePorta(const char* port, const char* speed);
+    int dwAbrePortaIP(const char* address);
+    int dwAbrePortaIPServer(const char* address);
+    void OpenClosePortAuto(bool open);
+    int dwFechaPorta();
+    int dwIniciaPorta(const char* port);  // the whole of IniciaPorta after its HLI lines
+
+    // status and identity
+    int dwVerificaEstado(int n);
+    void vSincronizaImpressora();
+    bool bPrintPreamble();  // status, recovery on the error bit; true when ready
+    int dwVerificaEstadoExtendido(unsigned char* out5);
+    int dwLeModelo(char* text);
+    int dwNumeroSerie(char* text);
+    int dwFirmware(char* text);
+    int dwFabricante(char* text);
+    int dwVerificaEstadoResumido(char* text);
+    int dwImprimeLogo(int key1, int key2);
+    int iLeStatus();  // Le_Status mapping: 0, 9, 32, 5, 24
+
+    // text, cut, drawer, raw commands
+    int dwImprimeTexto(const char* text);
+    void vFormatPrintLineNF(char* text, int* outLength);
+    int dwImprimeTextoEX(const char* text, int condensed, int unused, int underline, int doubleWidth, int bold);
+    int dwCortaPapel();
+    int dwCortaPapelLabel();
+    int dwAcionaGaveta();
+    int dwAvancaPapel(int lines);
+    int dwSendCommand(const unsigned char* bytes, int length);
+
+    // ---- tag language and bitmaps (core/tags.cpp, core/graphics.cpp) ----
+    // ---- end tag language and bitmaps ----
+
+    // ---- barcodes, symbols and printer settings (core/barcodes.cpp, core/settings.cpp) ----
+    // Barcodes: 1 printed, 0 not ready or a send failed, -2 refused (nothing sent).
+    int dwConfiguraCodigoBarras(int height, int width, int hriPosition, int hriFont, int margin);
+    int dwImprimeCodigoBarrasEX(int symbology, const char* data);
+    int dwImprimeCodigoBarrasPDF(int level, int rowHeight, int moduleWidth, int columns, const char* data);
+    int dwImprimeCodigoBarrasQRCode(int level, int moduleSize, int model, int version, int mode,
+                                    const char* data);
+    // Memory switch 1 and the customised values named in the configuration file.
+    unsigned dwVerificaTamanhoBuffer();
+    unsigned dwAlteraTamanhoBuffer(int on);
+    int dwAtivaASB();
+    // element: the name with its angle brackets; matched (may be null) gets the
+    // line from the name on, cut to matchedCap.
+    int dwLeConfiguracaoXML(const char* element, char* value, char* matched, size_t matchedCap);
+    // 1 and *current only when a complete reply was read.
+    int dwVerificaConfiguracaoAtual(const char* element, char* current);
+    int dwCMDEntradaSaidaConf(const char* word);
+    int dwConfiguracaoInicial();
+    // ---- end barcodes, symbols and printer settings ----
+
+    // slip station
+    int dwChecaCoordenadas();
+
+    // fields, in the order every part of the library knows them by
+    Logger clsLogger;
+    unsigned char* pucTagBuffer;
+    char* pcLogBuffer;
+    char* pcCaptureBuffer;
+    unsigned char ucStatusCommand[3];
+    unsigned char ucStatus[2];
+    char szBaudRate[7];
+    char szComPort[3];
+    char szPrinterIP[16];
+    int iLogLevel;
+    int iBarcodeHeight;
+    int iBarcodeWidth;
+    int iBarcodeHRI;
+    int iBarcodeHRIFont;
+    int iPaperlessRegistered;
+    bool bUSB;
+    bool bTCP;
+    bool bFirstStatusCheck;
+    char szLeiImposto[257];
+    bool bAutenticaParcelas;
+    bool bAbreFechaAuto;
+    bool bGuilhotinaComprovantes;
+    bool bAgente;
+    char szServidor[17];
+
+private:
+    void vHabilitaLog();
+    void vHabilitaPortAuto();
+    void vDesabilitaGuilhotina();
+    void vEnviaServidor();
+    void vRecupera();  // DLE ENQ 2 and the printer's recovery time
+    int dwLeIdentidade(unsigned char n, const char* mark, char* text);
+    unsigned char LogLevel() const { return static_cast<unsigned char>(iLogLevel); }
+};
+
+extern COrvanlink clsOrvanlink;

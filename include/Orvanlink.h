@@ -1,0 +1,75 @@
+/*
+ * Orvanlink: receipt printers and Brazilian retail fiscal documents.
+ *
+ * Every function returns an int: as a rule 1 for success and 0 for failure;
+ * -1 operation not supported, -2 invalid argument. Texts are single-byte
+ * Windows-1252. Call from one thread at a time.
+ */
+#ifndef ORVANLINK_H
+#define ORVANLINK_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Port and session */
+int IniciaPorta(const char* porta);
+int FechaPorta(void);
+int ConfiguraTaxaSerial(int taxa);
+int Habilita_Log(int nivel, const char* pasta);
+int AbrePorta(const char* porta, const char* parametros);
+
+/* Status and identity */
+int Le_Status(void);
+int Le_StatusEX(void);
+int Le_Status_Gaveta(void);
+int LeituraStatusEstendido(unsigned char* status);
+int LeModelo(char* modelo);
+int LeNumeroSerie(char* numero);
+int LeFirmware(char* firmware);
+int LeFabricante(char* fabricante);
+int VerificaEstadoResumido(char* estado);
+
+/* Text, cut, drawer and raw commands */
+int ImprimeTexto(const char* texto);
+int FormataTX(const char* texto, int condensado, int italico, int sublinhado, int expandido, int negrito);
+int AcionaGuilhotina(int modo);
+int AcionaGuilhotinaLabel(void);
+int AcionaGaveta(void);
+int ComandoTX(const char* comando, int tamanho);
+
+/* Tag-language text, bitmaps and the QR image file */
+/* ---- end tag text and bitmaps ---- */
+
+/* Barcodes, PDF417 and QR symbols; printer buffer size */
+/* ---- end barcodes and settings ---- */
+
+/* Kept for compatibility: they do nothing and return 1 */
+int AjustaLarguraPapel(int largura);
+int AutenticaDoc(const char* texto, int tempo);
+int AvancaPapel(int linhas);
+int CaracterGrafico(const char* texto, int tamanho);
+int ConfiguraModeloImpressora(int modelo);
+int ConfiguraTamanhoExtrato(int linhas);
+int CortaPapel(void);
+int DocumentInserted(void);
+int EsperaImpressao(void);
+int HabilitaEsperaImpressao(int habilita);
+int HabilitaExtratoLongo(int habilita);
+int HabilitaPresenterRetratil(int habilita);
+int ImprimeLogo(int tecla1, int tecla2);
+int IoControl(int porta, int estado, int tempo);
+int PrinterReset(void);
+int ProgramaPresenterRetratil(int tempo);
+int SelecionaQualidadeImpressao(int qualidade);
+int AtualizaFirmware(const char* arquivo);
+int VerificaPapelPresenter(void);
+
+/* object-only begin: in libOrvanlink.o, not exported by the shared library */
+/* object-only end */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVANLINK_H */
