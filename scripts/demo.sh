@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and prints a sample receipt through the
+# library to the bundled printer simulator, then shows what the printer got.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+install_missing
+
+dir="$ROOT/build/normal"
+build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVAN_TESTS=OFF -DORVAN_BENCH=OFF >/dev/null
+echo "Built $(readlink -f "$dir/libOrvanlink.so") and $dir/libOrvanlink.o"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cat > "$work/Orvanlink.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<ORVAN>
+  <NAO_FISCAL>
+    <Log>1</Log>
+    <Path>./</Path>
+  </NAO_FISCAL>
+</ORVAN>
+XML
+
+# The printer port is fixed at 9100: give the demo a network namespace of its
+# own when one can be had, else a loopback address of its own.
+run_demo() {
+    local addr=$1
+    cd "$work"
+    "$dir/tools/orvan-printer-sim" --listen "$addr" --port 9100 --once --model "QX-1000 DEMO" \
+        --view "$work/view.txt" --raw "$work/raw.bin" > "$work/sim.out" &
+    local sim=$!
+    for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+    "$dir/tools/orvan-demo" "$addr"
+    wait "$sim"
+}
+export -f run_demo
+export dir work
+if unshare -rn true 2>/dev/null || { [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; }; then
+    flag=-rn; [ "$(id -u)" -eq 0 ] && flag=-n
+    unshare $flag bash -c 'ip link set lo up 2>/dev/null || true; run_demo 127.0.0.1'
+else
+    run_demo 127.0.0.91
+fi
+
+echo
+echo "== What the printer received ($(stat -c %s "$work/raw.bin") bytes), as text:"
+cat "$work/view.txt"
+echo "== Log: $(ls "$work"/ovlog_*.txt)"
+tail -n 5 "$work"/ovlog_*.txt
