@@ -27,14 +27,14 @@ inline int LogResultText(int result, const char* text) {
 // Transport results (0 sent) become 1 for success, 0 for failure.
 inline int Sent(int transportResult) { return transportResult == 0 ? 1 : 0; }
 
-// Opens the port for the length of a printing or status call when
-// AbreFechaAuto is on, and closes it afterwards.
-class PortBracket {
-public:
-    PortBracket() { clsOrvanlink.OpenClosePortAuto(true); }
-    ~PortBracket() { clsOrvanlink.OpenClosePortAuto(false); }
-    PortBracket(const PortBracket&) = delete;
-    PortBracket& operator=(const PortBracket&) = delete;
-};
+// Runs a printing or status call with the port opened around it when
+// AbreFechaAuto is on; the port is closed again before the result is logged.
+template <typename Call>
+int WithPort(Call call) {
+    clsOrvanlink.OpenClosePortAuto(true);
+    int rc = call();
+    clsOrvanlink.OpenClosePortAuto(false);
+    return rc;
+}
 
 }  // namespace orvan

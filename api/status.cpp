@@ -9,8 +9,7 @@ namespace {
 
 int Identity(const char* name, int (COrvanlink::*read)(char*), char* text) {
     LogName(name);
-    PortBracket port;
-    int rc = (clsOrvanlink.*read)(text);
+    int rc = WithPort([&] { return (clsOrvanlink.*read)(text); });
     return LogResultText(rc, text);
 }
 
@@ -20,8 +19,7 @@ extern "C" {
 
 int Le_Status(void) {
     LogName("Le_Status");
-    PortBracket port;
-    return LogResult(clsOrvanlink.iLeStatus());
+    return LogResult(WithPort([&] { return clsOrvanlink.iLeStatus(); }));
 }
 
 int Le_StatusEX(void) {
@@ -29,11 +27,7 @@ int Le_StatusEX(void) {
     int level = clsOrvanlink.iLogLevel;
     clsOrvanlink.iLogLevel = 0;
     _vSerial_Set_Log(&clsOrvanlink.clsLogger, 0);
-    int rc;
-    {
-        PortBracket port;
-        rc = clsOrvanlink.iLeStatus();
-    }
+    int rc = WithPort([] { return clsOrvanlink.iLeStatus(); });
     clsOrvanlink.iLogLevel = level;
     _vSerial_Set_Log(&clsOrvanlink.clsLogger, static_cast<unsigned char>(level));
     return rc;
@@ -41,8 +35,7 @@ int Le_StatusEX(void) {
 
 int Le_Status_Gaveta(void) {
     LogName("Le_Status_Gaveta");
-    PortBracket port;
-    int status = clsOrvanlink.dwVerificaEstado(1);
+    int status = WithPort([] { return clsOrvanlink.dwVerificaEstado(1); });
     return LogResult((status & 0x04) ? 2 : 1);
 }
 
@@ -50,8 +43,7 @@ int LeituraStatusEstendido(unsigned char* status) {
     LogName("LeituraStatusEstendido");
     // The buffer holds five status bytes, not a text: log no more than those.
     clsOrvanlink.vLogf("HLI {\"%.5s\"}", status != nullptr ? reinterpret_cast<const char*>(status) : "(null)");
-    PortBracket port;
-    return LogResult(clsOrvanlink.dwVerificaEstadoExtendido(status));
+    return LogResult(WithPort([&] { return clsOrvanlink.dwVerificaEstadoExtendido(status); }));
 }
 
 int LeModelo(char* modelo) { return Identity("LeModelo", &COrvanlink::dwLeModelo, modelo); }

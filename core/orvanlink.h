@@ -59,12 +59,34 @@ public:
     int dwAvancaPapel(int lines);
     int dwSendCommand(const unsigned char* bytes, int length);
 
-    // ---- tag language and bitmaps (core/tags.cpp, core/graphics.cpp) ----
-    // ---- end tag language and bitmaps ----
+    // tag language and bitmaps
+    enum TagResult : int { kTagOk = 0, kTagNullText, kTagOutputFull, kTagSideTextTooLong };
+    // Translates a NUL-terminated tag text into out (capacity bytes); on any
+    // result but kTagOk the output is incomplete and must not be sent.
+    int vFormatPrintLineTag(const unsigned char* text, unsigned char* out, int* outLength,
+                            size_t capacity = TAG_BUFFER_SIZE);
+    int dwImprimeTextoTag(const unsigned char* text);
+    int dwImprimeTextoTagEX(const unsigned char* text);
+    int dwCountChar(const char* text, int length, char c);
 
-    // ---- barcodes, symbols and printer settings (core/barcodes.cpp, core/settings.cpp) ----
-    // Barcodes: 1 printed, 0 not ready or a send failed, -2 refused (nothing sent).
+    // BMP file to raster command: mode 1 writes it into out (capacity bytes),
+    // mode 0 sends it. 1 done, 0 failed.
+    unsigned dwImprimeBMP(const char* path, int mode, unsigned char* out, int* outLength,
+                          size_t capacity = TAG_BUFFER_SIZE);
+    // The raster command of the BMP file bytes given: kBmpOk, or why not.
+    enum BmpResult : int { kBmpOk = 0, kBmpUnusable, kBmpNoRoom };
+    int iBuildBmpCommand(const unsigned char* file, size_t size, unsigned char* out, size_t capacity,
+                         int* outLength);
+    // The same for the file at path (a regular file only).
+    int iReadBmpCommand(const char* path, unsigned char* out, size_t capacity, int* outLength);
+    // Little-endian number of count bytes at position of the file bytes; -1 outside them.
+    long getImageInfo(const unsigned char* file, size_t size, size_t position, int count);
+    unsigned dwGerarQRCodeArquivo(const char* path, const char* text);
+
+    // barcodes, symbols and printer settings
+    // 1, or -3 to -7 for the last failing check; the values are stored all the same.
     int dwConfiguraCodigoBarras(int height, int width, int hriPosition, int hriFont, int margin);
+    // 1 printed, 0 not ready or a send failed, -2 refused (nothing sent).
     int dwImprimeCodigoBarrasEX(int symbology, const char* data);
     int dwImprimeCodigoBarrasPDF(int level, int rowHeight, int moduleWidth, int columns, const char* data);
     int dwImprimeCodigoBarrasQRCode(int level, int moduleSize, int model, int version, int mode,
@@ -80,7 +102,6 @@ public:
     int dwVerificaConfiguracaoAtual(const char* element, char* current);
     int dwCMDEntradaSaidaConf(const char* word);
     int dwConfiguracaoInicial();
-    // ---- end barcodes, symbols and printer settings ----
 
     // slip station
     int dwChecaCoordenadas();

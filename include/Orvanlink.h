@@ -39,10 +39,36 @@ int AcionaGaveta(void);
 int ComandoTX(const char* comando, int tamanho);
 
 /* Tag-language text, bitmaps and the QR image file */
-/* ---- end tag text and bitmaps ---- */
+int ImprimeTextoTag(const unsigned char* texto);
+int ImprimeBmpEspecial(const char* arquivo, int x, int y, int angulo);
+int GerarQRCodeArquivo(const char* arquivo, const char* texto);
+int ImprimeBitmap(const char* arquivo, int modo);
+int SelectDithering(int modo);
+int DefineNVBitmap(int quantidade);
+int PrintNVBitmap(int imagem, int modo);
+int Define1NVBitmap(const char* arquivo);
+int DefineDLBitmap(const char* arquivo);
+int PrintDLBitmap(int modo);
 
 /* Barcodes, PDF417 and QR symbols; printer buffer size */
-/* ---- end barcodes and settings ---- */
+int ConfiguraCodigoBarras(int altura, int largura, int posicaoHRI, int fonteHRI, int margem);
+int ImprimeCodigoBarrasUPCA(const char* codigo);
+int ImprimeCodigoBarrasUPCE(const char* codigo);
+int ImprimeCodigoBarrasEAN13(const char* codigo);
+int ImprimeCodigoBarrasEAN8(const char* codigo);
+int ImprimeCodigoBarrasCODE39(const char* codigo);
+int ImprimeCodigoBarrasITF(const char* codigo);
+int ImprimeCodigoBarrasCODABAR(const char* codigo);
+int ImprimeCodigoBarrasCODE93(const char* codigo);
+int ImprimeCodigoBarrasCODE128(const char* codigo);
+int ImprimeCodigoBarrasISBN(const char* codigo);
+int ImprimeCodigoBarrasMSI(const char* codigo);
+int ImprimeCodigoBarrasPLESSEY(const char* codigo);
+int ImprimeCodigoBarrasPDF417(int nivelCorrecao, int altura, int largura, int colunas, const char* codigo);
+int ImprimeCodigoQRCODE(int nivelCorrecao, int tamanhoModulo, int tipo, int versao, int modo, const char* codigo);
+int ImprimeCodigoBarras(int tipo, int altura, int largura, int posicaoHRI, int fonteHRI, const char* codigo);
+int VerificaTamanhoBuffer(void);
+int AlteraTamanhoBuffer(int tamanho);
 
 /* Kept for compatibility: they do nothing and return 1 */
 int AjustaLarguraPapel(int largura);
@@ -66,6 +92,7 @@ int AtualizaFirmware(const char* arquivo);
 int VerificaPapelPresenter(void);
 
 /* object-only begin: in libOrvanlink.o, not exported by the shared library */
+int ImprimeTextoTagEX(const unsigned char* texto);
 /* object-only end */
 
 #ifdef __cplusplus

@@ -6,7 +6,7 @@ source "$(dirname "$0")/common.sh"
 install_missing
 
 dir="$ROOT/build/normal"
-build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVAN_TESTS=OFF -DORVAN_BENCH=OFF >/dev/null
+build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- Orvanlink OrvanlinkReloc orvan-demo orvan-printer-sim >/dev/null
 echo "Built $(readlink -f "$dir/libOrvanlink.so") and $dir/libOrvanlink.o"
 
 work=$(mktemp -d)
@@ -30,7 +30,7 @@ run_demo() {
         --view "$work/view.txt" --raw "$work/raw.bin" > "$work/sim.out" &
     local sim=$!
     for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-    "$dir/tools/orvan-demo" "$addr"
+    "$dir/tools/orvan-demo" "$addr" "$work/qrcode.bmp"
     wait "$sim"
 }
 export -f run_demo
@@ -45,5 +45,6 @@ fi
 echo
 echo "== What the printer received ($(stat -c %s "$work/raw.bin") bytes), as text:"
 cat "$work/view.txt"
+echo "== QR code image: $(stat -c %s "$work/qrcode.bmp") bytes"
 echo "== Log: $(ls "$work"/ovlog_*.txt)"
 tail -n 5 "$work"/ovlog_*.txt

@@ -11,15 +11,19 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 for variant in normal sanitize; do
     dir="$ROOT/build/$variant"
-    opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVAN_TESTS=ON -DORVAN_SANITIZE=OFF -DORVAN_BENCH=ON)
     [ "$variant" = sanitize ] && opts+=(-DORVAN_SANITIZE=ON -DORVAN_BENCH=OFF)
     echo "== $variant build"
     build "$dir" "${opts[@]}"
     echo "== $variant tests"
-    (cd "$dir" && ctest --output-on-failure -j "$JOBS") || status=1
+    (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$JOBS") || status=1
 done
 
 # The benchmark must at least run.
 echo "== benchmark smoke run"
 "$ROOT/build/normal/bench/orvan_bench" --benchmark_min_time=0.01 --benchmark_filter=-BM_StatusTimeout >/dev/null || status=1
+
+# The parsers of caller input, fuzzed for a bounded time each.
+echo "== fuzzing"
+FUZZ_SECONDS=${FUZZ_SECONDS:-30} "$ROOT/fuzz/run.sh" || status=1
 exit $status

@@ -1,12 +1,37 @@
-// The demo: a POS program's first receipt through the library, printed to
-// whatever listens on ADDRESS:9100 (the demo script starts the simulator).
+// The demo: a POS program's receipt through the library, printed to whatever
+// listens on ADDRESS:9100 (the demo script starts the printer simulator).
 #include <cstdio>
-#include <cstring>
 
 #include "Orvanlink.h"
 
+namespace {
+
+// A 48-column receipt in the tag language (Windows-1252 text).
+const char kReceipt[] =
+    "<ce><b>PADARIA BOM P\xC3O LTDA</b></ce>\n"
+    "<ce>Rua das Flores, 100 - S\xE3o Paulo - SP</ce>\n"
+    "<ce>CNPJ 12.345.678/0001-90</ce>\n"
+    "------------------------------------------------\n"
+    "<b>Item                          Qtd        Valor</b>\n"
+    "P\xE3o franc\xEAs                     10         7,50\n"
+    "Caf\xE9 torrado 250g                1        18,90\n"
+    "Leite integral 1L                2         9,98\n"
+    "------------------------------------------------\n"
+    "<da><b>TOTAL R$                            36,38</b></da>\n"
+    "<l>1</l>"
+    "<ce><ean13>789100010010</ean13></ce>\n"
+    "<qrcode>https://www.example.com.br/consulta?chave=35261212345678000190650010000012341000012345"
+    "<lmodulo>4</lmodulo><correcao>M</correcao>"
+    "<texto_qrcode><b>Consulte pela chave</b>\n3526 1212 3456 7800 0190\n6500 1000 0012 3410 0001 2345"
+    "</texto_qrcode></qrcode>"
+    "<ce>Obrigado e volte sempre!</ce>\n"
+    "<l>3</l><gui>";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const char* address = argc > 1 ? argv[1] : "127.0.0.1";
+    const char* qrFile = argc > 2 ? argv[2] : "qrcode.bmp";
     if (IniciaPorta(address) != 1) {
         fprintf(stderr, "IniciaPorta(%s) failed\n", address);
         return 1;
@@ -16,16 +41,11 @@ int main(int argc, char** argv) {
     char model[64] = "";
     printf("LeModelo = %d \"%s\"\n", LeModelo(model), model);
 
-    int ok = 1;
-    ok &= FormataTX("PADARIA BOM P\xC3O\n", 0, 0, 0, 1, 1);
-    ok &= ImprimeTexto("Rua das Flores, 100 - S\xE3o Paulo\n\n");
-    ok &= ImprimeTexto("<AN>Item             Qtd    Valor<DN>\n");
-    ok &= ImprimeTexto("P\xE3o franc\xEAs        10     7,50\n");
-    ok &= ImprimeTexto("Caf\xE9 250g            1    18,90\n");
-    ok &= ImprimeTexto("<AL>TOTAL  R$ 26,40<DL>\n\n");
-    ok &= ImprimeTexto("<AS>Obrigado e volte sempre!<DS>\n\n\n");
-    ok &= AcionaGuilhotina(0);
-    printf("printing: %s\n", ok ? "ok" : "FAILED");
+    int printed = ImprimeTextoTag(reinterpret_cast<const unsigned char*>(kReceipt));
+    printf("ImprimeTextoTag = %d\n", printed);
     FechaPorta();
-    return ok ? 0 : 1;
+
+    int written = GerarQRCodeArquivo(qrFile, "https://www.example.com.br/consulta?chave=3526121234567800019065");
+    printf("GerarQRCodeArquivo(%s) = %d\n", qrFile, written);
+    return printed == 1 && written == 1 ? 0 : 1;
 }

@@ -220,7 +220,8 @@ Span MeasureFs(const uint8_t* p, size_t n) {
         if (n < 3) return kNeedMore;
         size_t pos = 3;
         for (int k = 0; k < p[2]; ++k) {
-            if (pos + 4 > n) return kNeedMore;
+            // Past the data we have, the length so far is at least a lower bound.
+            if (pos + 4 > n) return pos > n ? Span{pos, false} : kNeedMore;
             pos += 4 + U16(p + pos) * U16(p + pos + 2) * 8;
         }
         return Whole(pos, n);
@@ -1167,6 +1168,11 @@ void PrinterSim::Run() {
     Control();
     Bytes buffer(65536);
     for (;;) {
+        {
+            // A wait for a late reply may have taken the wake-up meant for us.
+            std::lock_guard<std::mutex> lock(mu_);
+            if (stopping_) break;
+        }
         pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
         const int data_fd = pty_fd_ >= 0 ? pty_fd_ : client_fd_ >= 0 ? client_fd_ : listen_fd_;
         fds[1].fd = data_fd;

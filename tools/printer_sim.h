@@ -163,6 +163,7 @@ public:
     void SetReplyDelay(int ms);   // wait before every reply
     // Closes the connection (with a reset) once n more bytes have come; bytes
     // beyond them are neither recorded nor interpreted. One-shot; -1 disarms.
+    // On a pseudo-terminal those bytes are lost but nothing closes.
     void DropAfterBytes(long n);
     // Closes the listening socket so that connects are refused (a held
     // connection stays); false listens again on the same port. Takes effect

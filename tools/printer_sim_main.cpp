@@ -73,8 +73,13 @@ bool WriteFile(const std::string& path, const std::string& data) {
     return static_cast<bool>(out);
 }
 
-bool WriteOutputs(const orvan::sim::PrinterSim& sim, const std::string& view, const std::string& raw) {
+// Standard output gets the outputs once, at the end; files are rewritten.
+bool WriteOutputs(const orvan::sim::PrinterSim& sim, const std::string& view, const std::string& raw,
+                  bool final) {
     bool ok = true;
+    if (!final) {
+        return WriteOutputs(sim, view == "-" ? "" : view, raw == "-" ? "" : raw, true);
+    }
     if (!raw.empty()) {
         const orvan::sim::Bytes bytes = sim.Received();
         ok = WriteFile(raw, std::string(bytes.begin(), bytes.end())) && ok;
@@ -202,10 +207,10 @@ int main(int argc, char** argv) {
         const int closed = sim.ClosedConnections();
         if (closed != written_for) {
             written_for = closed;
-            WriteOutputs(sim, view_path, raw_path);
+            WriteOutputs(sim, view_path, raw_path, false);
             if (once) break;
         }
     }
     sim.Stop();
-    return WriteOutputs(sim, view_path, raw_path) ? 0 : 1;
+    return WriteOutputs(sim, view_path, raw_path, true) ? 0 : 1;
 }

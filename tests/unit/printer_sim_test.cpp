@@ -86,7 +86,6 @@ TEST(PrinterModelParse, BytesInsideCommandsAreNeverRequests) {
         {"GS ( E write", Cat({H("1D 28 45 0D 00 05"), hidden, H("00"), kStatus4})},
         {"GS k ended by LF", Cat({H("1D 6B 02"), T("789123456789"), H("0A"), kStatus4})},
         {"GS k ended by count", Cat({H("1D 6B 03"), T("12345678"), kStatus4})},
-        {"DLE EOT with a parameter", Cat({H("10 04 00 02"), kStatus4})},
         {"unknown ESC", Cat({H("1B FF"), kStatus4})},
         {"unknown GS", Cat({H("1D FE"), kStatus4})},
         {"unknown FS", Cat({H("1C 7F"), kStatus4})},
@@ -101,11 +100,13 @@ TEST(PrinterModelParse, BytesInsideCommandsAreNeverRequests) {
             m.SetStatus(4, 0x1E);
             const Bytes replies = FeedIn(m, c.stream, chunk);
             EXPECT_EQ(replies, H("1E"));
-            const std::vector<Request>& requests = m.Requests();
-            ASSERT_EQ(requests.size() - (c.name == std::string("DLE EOT with a parameter") ? 1 : 0), 1u);
-            EXPECT_EQ(requests.back().kind, RequestKind::kStatus);
-            EXPECT_EQ(requests.back().n, 4);
-            EXPECT_EQ(requests.back().offset, c.stream.size() - 3);
+            std::vector<Request> status;
+            for (const Request& r : m.Requests()) {
+                if (r.kind == RequestKind::kStatus) status.push_back(r);
+            }
+            ASSERT_EQ(status.size(), 1u);
+            EXPECT_EQ(status[0].n, 4);
+            EXPECT_EQ(status[0].offset, c.stream.size() - 3);
         }
     }
 }
@@ -161,6 +162,8 @@ TEST(PrinterModelAnswers, StatusAndSensorPerRequest) {
         {"drawer", {{1, 0x16}}, {}, H("10 04 01"), H("16")},
         {"slip without paper", {{5, 0x7A}}, {}, H("10 04 05 10 04 06"), H("7A 12")},
         {"no reply for one n", {{2, -1}}, {}, H("10 04 02 10 04 04"), H("12")},
+        // DLE EOT 7 carries one more byte: here a DLE that must not start a request.
+        {"DLE EOT with a parameter", {{7, 0x33}}, {}, H("10 04 07 10 04 04"), H("33")},
         {"paper sensor", {}, {}, H("1D 72 31 1D 72 01 1D 72 32"), H("00 00 00")},
         {"paper sensor set", {}, {{1, 0x0C}}, H("1D 72 31 1D 72 02"), H("0C 00")},
     };
