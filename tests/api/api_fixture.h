@@ -17,10 +17,13 @@
 #include "Orvanlink.h"
 #include "printer_sim.h"
 #include "tests/support/files.h"
+#include "tests/support/hex.h"
 
 namespace apitest {
 
 using orvan::sim::Bytes;
+using testsupport::ToHex;
+inline Bytes Hex(const std::string& hex) { return testsupport::BytesFromHex(hex.c_str()); }
 
 // Every entry point the tests call, resolved from the loaded library.
 struct Api {
@@ -29,29 +32,7 @@ struct Api {
 #undef ORVAN_ENTRY
 };
 
-inline Bytes Hex(const std::string& hex) {
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size();) {
-        if (hex[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return out;
-}
 
-inline std::string ToHex(const Bytes& b) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (i) s += ' ';
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

@@ -13,31 +13,15 @@
 #include "tests/support/files.h"
 #include "transport/devices.h"
 #include "transport/serial.h"
+#include "tests/support/hex.h"
 
 namespace {
 
-// "1B 61 01" -> bytes.
-std::string H(const char* hex) {
-    std::string out;
-    char* end = nullptr;
-    for (const char* p = hex; *p != '\0'; p = end) {
-        const long v = strtol(p, &end, 16);
-        if (end == p) break;
-        out.push_back(static_cast<char>(v));
-    }
-    return out;
-}
+const auto H = testsupport::FromHex;
+using testsupport::ToHex;
+std::string Hex(const std::string& bytes) { return ToHex(bytes); }
 
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char b[4];
-    for (unsigned char c : bytes) {
-        snprintf(b, sizeof b, "%02X ", c);
-        out += b;
-    }
-    if (!out.empty()) out.pop_back();
-    return out;
-}
+
 
 // The status request and the paper-sensor synchronisation a ready reply (12) brings.
 const std::string kReadiness = H("10 04 02 1D 72 31");

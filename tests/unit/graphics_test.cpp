@@ -14,22 +14,14 @@
 #include "printer_sim.h"
 #include "tests/support/files.h"
 #include "transport/devices.h"
+#include "tests/support/hex.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::string Hex(const unsigned char* p, size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        if (i != 0) out += ' ';
-        out += digits[p[i] >> 4];
-        out += digits[p[i] & 15];
-    }
-    return out;
-}
-std::string Hex(const Bytes& b) { return Hex(b.data(), b.size()); }
+std::string Hex(const Bytes& b) { return testsupport::ToHex(b.data(), b.size()); }
+std::string Hex(const unsigned char* p, size_t n) { return testsupport::ToHex(p, n); }
 
 std::string Fixture(const char* name) { return std::string(ORVAN_TEST_DATA) + "/bmp/" + name; }
 

@@ -23,35 +23,19 @@
 #include "transport/serial.h"
 #include "transport_test_support.h"
 #include "util/helpers.h"
+#include "tests/support/hex.h"
 
 namespace {
+
+const auto H = testsupport::FromHex;
+using testsupport::ToHex;
+std::string Hex(const std::string& bytes) { return ToHex(bytes); }
 
 using transport_test::Listener;
 using transport_test::Readable;
 using transport_test::WriteText;
 
-// "1D 28 45" -> bytes.
-std::string H(const char* hex) {
-    std::string out;
-    char* end = nullptr;
-    for (const char* p = hex; *p != '\0'; p = end) {
-        const long v = strtol(p, &end, 16);
-        if (end == p) break;
-        out.push_back(static_cast<char>(v));
-    }
-    return out;
-}
 
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char b[4];
-    for (unsigned char c : bytes) {
-        snprintf(b, sizeof b, "%02X ", c);
-        out += b;
-    }
-    if (!out.empty()) out.pop_back();
-    return out;
-}
 
 const std::string kReadSwitch = H("1D 28 45 02 00 04 01");
 const std::string kEnter = H("1D 28 45 03 00 01 49 4E");

@@ -17,23 +17,14 @@
 #include "transport/devices.h"
 #include "transport/serial.h"
 #include "util/text.h"
+#include "tests/support/hex.h"
 
 namespace {
 
 using orvan::sim::PrinterSim;
 
-// Bytes as "1B 21 08"; the test texts put their bytes the same way.
-std::string Hex(const unsigned char* p, size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        if (i != 0) out += ' ';
-        out += digits[p[i] >> 4];
-        out += digits[p[i] & 15];
-    }
-    return out;
-}
-std::string Hex(const std::string& s) { return Hex(reinterpret_cast<const unsigned char*>(s.data()), s.size()); }
+std::string Hex(const unsigned char* p, size_t n) { return testsupport::ToHex(p, n); }
+std::string Hex(const std::string& s) { return testsupport::ToHex(s); }
 
 // "ABC" -> "41 42 43"
 std::string H(const std::string& text) { return Hex(text); }
