@@ -58,7 +58,8 @@ int COrvanlink::dwConfiguraCodigoBarras(int height, int width, int hriPosition, 
     if (margin < 0 || margin > 575) result = -7;
     // Stored even when a check failed: callers rely on the values they gave.
     iBarcodeHeight = height;
-    iBarcodeWidth = width + 1;
+    // Wraps like the 32-bit field it is; a plain + 1 overflows for INT_MAX.
+    iBarcodeWidth = static_cast<int>(static_cast<unsigned>(width) + 1u);
     iBarcodeHRI = hriPosition;
     iBarcodeHRIFont = hriFont;
     return result;

@@ -127,8 +127,9 @@ int COrvanlink::dwAtivaASB() {
     if (!Send(kReadSwitch1)) return 0;
     // 37 21, bits 1 to 8, NUL: the sixth bit is the automatic status back.
     unsigned char reply[11];
-    const int got = ReceiveReply(reply, 2, false);
-    if (got < 2 || reply[0] != '7' || reply[1] != '!') return 0;
+    // Byte by byte: after a wrong byte nothing more is read (nor waited for).
+    if (!Receive(&reply[0]) || reply[0] != '7') return 0;
+    if (!Receive(&reply[1]) || reply[1] != '!') return 0;
     if (ReceiveReply(reply + 2, 6, false) < 6) return 0;
     ReceiveReply(reply + 8, 3, false);  // bits 7, 8 and the NUL are not needed
     if (reply[7] != '0') return 1;

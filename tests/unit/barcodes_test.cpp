@@ -2,6 +2,7 @@
 // receives, the refused arguments and the readiness rules.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -137,6 +138,11 @@ TEST_F(BarcodeTest, StoredSettingsAndTheirChecks) {
     EXPECT_EQ(rc, -2);
     ConfiguraCodigoBarras(50, -1, 0, 0, 0);  // width -1 + 1 = 0
     EXPECT_EQ(ImprimeCodigoBarrasCODE128("A"), -2);
+    // The extreme widths are stored as the 32-bit field wraps, without overflow.
+    EXPECT_EQ(ConfiguraCodigoBarras(50, INT_MAX, 0, 0, 0), -4);
+    EXPECT_EQ(clsOrvanlink.iBarcodeWidth, INT_MIN);
+    EXPECT_EQ(ConfiguraCodigoBarras(50, INT_MIN, 0, 0, 0), -4);
+    EXPECT_EQ(clsOrvanlink.iBarcodeWidth, INT_MIN + 1);
 }
 
 // ---- PDF417 and QR ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <qrencode.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,6 +251,30 @@ TEST(QrFile, SizeAndHeader) {
     const size_t m = ReadLe32(big, 18) / 8;
     EXPECT_GT(m, 21u);
     EXPECT_EQ(54 + 192 * m * m, big.size());
+}
+
+// Readers accept mirrored and transposed symbols, so the layout is checked
+// pixel by pixel: module (x, y) is the 8 x 8 square at column 8x of row 8y
+// counted from the top, black (00 00 00) when its bit 01 is set.
+TEST(QrFile, PixelsAreTheModulesScaledEightTimes) {
+    testsupport::TempDir dir;
+    const std::string path = dir.str() + "/qr.bmp";
+    const char* text = "Orientation 0123456789";
+    ASSERT_EQ(1, GerarQRCodeArquivo(path.c_str(), text));
+    const std::string s = testsupport::ReadFile(path);
+    QRcode* qr = QRcode_encodeString(text, 0, QR_ECLEVEL_H, QR_MODE_8, 1);
+    ASSERT_NE(nullptr, qr);
+    const size_t m = static_cast<size_t>(qr->width), side = 8 * m;
+    ASSERT_EQ(54 + 3 * side * side, s.size());
+    size_t wrong = 0;
+    for (size_t py = 0; py < side; ++py)
+        for (size_t px = 0; px < side; ++px) {
+            const bool dark = (qr->data[(py / 8) * m + px / 8] & 0x01) != 0;
+            const std::string pixel = s.substr(54 + 3 * (py * side + px), 3);
+            if (pixel != (dark ? std::string(3, '\0') : std::string(3, '\xFF'))) ++wrong;
+        }
+    QRcode_free(qr);
+    EXPECT_EQ(0u, wrong);
 }
 
 TEST(QrFile, DecodesToTheText) {

@@ -195,11 +195,19 @@ TEST_F(SettingsTest, AutomaticStatusBackOffIsSwitchedOnAndThePrinterGivenTimeToR
 }
 
 TEST_F(SettingsTest, AutomaticStatusBackFailsWithoutTouchingABadReply) {
-    for (const std::string& reply : {std::string("7?00000000") + '\0', std::string("X!00000000") + '\0'}) {
+    struct Case {
+        std::string reply;
+        char firstUnread;  // reading stops at the byte that is wrong
+    } cases[] = {{std::string("7?00000000") + '\0', '0'}, {std::string("X!00000000") + '\0', '!'}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(Hex(k.reply));
         ScriptedPrinter printer;
-        printer.Answer(kReadSwitch, reply);
+        printer.Answer(kReadSwitch, k.reply);
         ASSERT_TRUE(Open());
         EXPECT_EQ(clsOrvanlink.dwAtivaASB(), 0);
+        unsigned char next = 0;
+        EXPECT_EQ(_iSerial_Receive_Char(&next), 0);
+        EXPECT_EQ(static_cast<char>(next), k.firstUnread);
         EXPECT_EQ(Hex(printer.Finish()), Hex(kReadSwitch));
     }
     EXPECT_EQ(clsOrvanlink.dwAtivaASB(), 0) << "no port";
