@@ -1,7 +1,6 @@
 // The formatting-tag language: translation of a tag text into one block of
 // printer commands, and printing it.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -129,13 +128,12 @@ const TagDef* FindTag(std::string_view tag) {
     return table.Find(tag);
 }
 
-// Decimal value of a kept text, as atoi but without overflow.
-int Number(const char* text) {
-    long v = strtol(text, nullptr, 10);
-    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-}
+// Decimal value of a kept text, as atoi. Kept texts have at most 16
+// characters, so the 64-bit value is exact: its low byte is the value as one
+// byte, and a huge module size stays out of range instead of wrapping into it.
+long long Number(const char* text) { return strtoll(text, nullptr, 10); }
 
-unsigned char Byte(int v) { return static_cast<unsigned char>(v); }
+unsigned char Byte(long long v) { return static_cast<unsigned char>(v); }
 
 // The content of an element: from the end of its opener to the start of its
 // closer. A closer without its opener has none.
@@ -284,7 +282,7 @@ int Translator::Tag(const TagDef& def, size_t tagAt) {
             capture_ = false;
             char count[6];
             Keep(count, Content(feedStart_, tagAt));
-            int n = Number(count);
+            long long n = Number(count);
             if (n >= 0) {
                 w_.Put(0x0A);
                 w_.PutPairs(0x20, 0x0A, static_cast<size_t>(n));
@@ -470,7 +468,7 @@ void Translator::QrClose(size_t closerAt) {
     const size_t d = qrData_.size;
     if (d > kCaptureData) return;
 
-    const int v = Number(qrPageV_), h = Number(qrPageH_);
+    const long long v = Number(qrPageV_), h = Number(qrPageH_);
     const unsigned char y = Byte(d <= 119 && v == 0 ? 180 : v >= 151 && v <= 255 ? v : 250);
     const unsigned char x = Byte(d <= 119 && h == 0 ? 165 : h >= 151 && h <= 255 ? h : 250);
     const bool side = sideLen_ > 0;
@@ -480,7 +478,7 @@ void Translator::QrClose(size_t closerAt) {
     }
     w_.Put({0x1D, 0x28, 0x6B, 0x04, 0x00, 0x31, 0x41, 0x32, 0x00});
     if (qrModule_[0] != '\0') {
-        int m = Number(qrModule_);
+        long long m = Number(qrModule_);
         if (m < 2 || m > 5) {
             m = 3;
             CopyField(qrModule_, "3");
@@ -511,13 +509,18 @@ void Translator::QrClose(size_t closerAt) {
 const unsigned char kInitialise[2] = {0x1B, 0x40};
 const unsigned char kCodeTable1252[3] = {0x1B, 0x74, 0x10};
 
-// Both print methods: the text is translated before anything is sent, so a
-// text that cannot be printed whole leaves the printer untouched.
+// Both print methods. The status comes first: a printer that is not ready
+// gets nothing and the text is not translated, so it leaves no stored barcode
+// defaults behind. A text that cannot be translated whole is not sent at all.
 int PrintTagText(COrvanlink& core, const unsigned char* text, bool initialise) {
     if (text == nullptr) {
         core.vLog("Texto com tags nulo: nada foi enviado");
         return 1;
     }
+    core.ucStatus[0] = 0;
+    // The EX form keeps the printer's styles and checks the status also for
+    // the agent.
+    if ((!initialise || !core.bAgente) && !core.bPrintPreamble()) return 1;
     memset(core.pucTagBuffer, 0, TAG_BUFFER_SIZE);
     int length = 0;
     int rc = core.vFormatPrintLineTag(text, core.pucTagBuffer, &length, TAG_BUFFER_SIZE);
@@ -530,10 +533,6 @@ int PrintTagText(COrvanlink& core, const unsigned char* text, bool initialise) {
                    kSideTextInput, kSideTextOutput);
         return 1;
     }
-    core.ucStatus[0] = 0;
-    // ESC @ goes with the agent exception: the EX form keeps the printer's
-    // styles and always checks the status.
-    if ((!initialise || !core.bAgente) && !core.bPrintPreamble()) return 1;
     if (initialise) _iSerial_Send_Buffer(kInitialise, sizeof kInitialise);
     _iSerial_Send_Buffer(kCodeTable1252, sizeof kCodeTable1252);
     return _iSerial_Send_Buffer(core.pucTagBuffer, length);

@@ -71,15 +71,17 @@ private:
     Logger* m_pLogger;
     unsigned char m_ucLogLevel;
 
+    // The framing layer's buffers: kept in the object's layout though only
+    // the frame and the last sent frame are ever read.
     unsigned char m_ucFrame[kFrameSize];
     int m_iFrameLength;
-    unsigned char m_ucReceivedFrame[kFrameSize];
-    int m_iReceivedLength;
-    unsigned char m_ucSavedFrame[kFrameSize];
-    int m_iSavedLength;
+    [[maybe_unused]] unsigned char m_ucReceivedFrame[kFrameSize];
+    [[maybe_unused]] int m_iReceivedLength;
+    [[maybe_unused]] unsigned char m_ucSavedFrame[kFrameSize];
+    [[maybe_unused]] int m_iSavedLength;
     unsigned char m_ucLastSentFrame[kFrameSize];
     int m_iLastSentLength;
-    int m_iFieldCounter;
+    [[maybe_unused]] int m_iFieldCounter;
     int m_iLastCommError;
     int m_iSendState;  // 2 while the framing layer "sends"
 };

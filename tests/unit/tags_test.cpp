@@ -160,6 +160,7 @@ TEST_F(TagFormat, Families) {
         {"l count kept to 5 characters", "<l>000001</l>", "0A 0A"},
         {"line spacing", "<cespl>30</cespl>", "1B 33 1E 0A"},
         {"line spacing as one byte", "<cespl>257</cespl>", "1B 33 01 0A"},
+        {"line spacing beyond 32 bits keeps its low byte", "<cespl>4294967326</cespl>", "1B 33 1E 0A"},
         {"drawer", "<g></g>", "1B 70 00 19 FA 1B 70 01 19 FA 0A"},
         {"cut", "<gui></gui>", "1D 56 41 00 0A"},
         // stored images
@@ -191,6 +192,8 @@ TEST_F(TagFormat, Families) {
                                         "</qrcode><qrcode><correcao>h</correcao></qrcode>",
          J({kQrModel, "1D 28 6B 03 00 31 45 31 0C", kQrModel, "1D 28 6B 03 00 31 45 32 0C", kQrModel,
             "1D 28 6B 03 00 31 45 33 0C 0A"})},
+        {"qr module size that wraps into range in 32 bits", "<qrcode>A<lmodulo>4294967300</lmodulo></qrcode>",
+         J({kQrModel, "1D 28 6B 03 00 31 43 03 1D 28 6B 04 00 31 50 30 41", kQrPrint, "0C 0A"})},
         {"qr module size kept", "<qrcode>A<lmodulo>4</lmodulo></qrcode>",
          J({kQrModel, "1D 28 6B 03 00 31 43 04 1D 28 6B 04 00 31 50 30 41", kQrPrint, "0C 0A"})},
         {"text after an inner closer prints", "<qrcode>A<lmodulo>4</lmodulo>zz</qrcode>",
@@ -417,17 +420,33 @@ TEST_F(TagPrint, NotReadySendsNothingButTheStatusRequest) {
     EXPECT_EQ(0, ImprimeTextoTag(U("X")));
     usleep(100000);
     EXPECT_EQ(std::string::npos, Received().find("1B 74 10")) << Received();
+    // nor is the text translated: no Code 128 defaults get stored
+    const int height = clsOrvanlink.iBarcodeHeight, width = clsOrvanlink.iBarcodeWidth;
+    clsOrvanlink.iBarcodeHeight = clsOrvanlink.iBarcodeWidth = 0;
+    EXPECT_EQ(1, clsOrvanlink.dwImprimeTextoTagEX(U("<code128c>12</code128c>")));
+    EXPECT_EQ(0, clsOrvanlink.iBarcodeHeight);
+    EXPECT_EQ(0, clsOrvanlink.iBarcodeWidth);
+    clsOrvanlink.iBarcodeHeight = height;
+    clsOrvanlink.iBarcodeWidth = width;
 }
 
 TEST_F(TagPrint, TextThatCannotBeTranslatedWholeTouchesNothing) {
     testsupport::TempDir dir;
     clsOrvanlink.dwLog(2, dir.str().c_str());
     const std::string huge = Repeat("<l>99999</l>", 3);
+    clsOrvanlink.bAgente = true;
     EXPECT_EQ(1, clsOrvanlink.dwImprimeTextoTag(U(huge)));
     EXPECT_EQ(0, ImprimeTextoTag(nullptr));
     EXPECT_EQ(1, clsOrvanlink.dwImprimeTextoTagEX(nullptr));
     usleep(100000);
     EXPECT_EQ("", Received());
+    // with the status read, the status requests are all that goes out
+    clsOrvanlink.bAgente = false;
+    EXPECT_EQ(1, clsOrvanlink.dwImprimeTextoTag(U(huge)));
+    usleep(100000);
+    EXPECT_EQ(0u, Received().find("10 04 02")) << Received();
+    EXPECT_EQ(std::string::npos, Received().find("1B")) << Received();
+    EXPECT_EQ(std::string::npos, Received().find("20 0A")) << Received();
     clsOrvanlink.dwLog(0, dir.str().c_str());
     const std::string log = testsupport::ReadFile(dir.path() / "temp.txt");
     EXPECT_NE(std::string::npos, log.find("Texto com tags excede o buffer de 409300 bytes: nada foi enviado"));
