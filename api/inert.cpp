@@ -27,7 +27,12 @@ int VerificaPapelPresenter(void) { return 1; }
 // These log their call like any other entry point.
 int VerificaEstadoResumido(char* estado) {
     LogName("VerificaEstadoResumido");
-    clsOrvanlink.vLogf("HLI {\"%s\"}", Arg(estado));
+    // An output buffer, often unset when it comes in: read no more of it than
+    // the three-character reply it is meant for.
+    if (estado == nullptr)
+        clsOrvanlink.vLogf("HLI {\"%s\"}", Arg(estado));
+    else
+        clsOrvanlink.vLogf("HLI {\"%.3s\"}", estado);
     return LogResult(1);
 }
 

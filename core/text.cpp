@@ -22,6 +22,10 @@ int Send(const unsigned char (&bytes)[N]) {
 }  // namespace
 
 void COrvanlink::vFormatPrintLineNF(char* text, int* outLength) {
+    if (text == nullptr) {
+        if (outLength != nullptr) *outLength = 0;
+        return;
+    }
     size_t len = strlen(text);
     size_t out = 0;
     unsigned char size = 0;  // GS ! m, kept across the tags of this text

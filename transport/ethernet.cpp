@@ -88,15 +88,16 @@ int CEthernet::iCEthernet_Send_Buffer(const unsigned char* data, int length) {
     m_iFrameLength = prefix + length;
     memcpy(m_ucSavedFrame, m_ucFrame, static_cast<size_t>(m_iFrameLength));
     m_iSavedLength = m_iFrameLength;
-    if (m_iFrameLength == 0) return 7;
 
     // A retry goes on with the bytes the peer has not yet taken, so it never
-    // sees the start of the frame twice.
+    // sees the start of the frame twice. An empty frame fails every try.
     int sent = 0;
+    int rc = 7;
     for (int attempt = 0; attempt < kSendTries; ++attempt) {
         if (attempt > 0) vSleep(kRetryPauseMs);
         m_tLastSend = time(nullptr);
         Dump("LLO", m_ucFrame + sent, m_iFrameLength - sent);
+        if (m_iFrameLength == 0) continue;
         if (m_iDescriptor >= 0) {
             struct pollfd p = {m_iDescriptor, POLLOUT, 0};
             if (poll(&p, 1, kReceiveMs) > 0) {
@@ -106,13 +107,29 @@ int CEthernet::iCEthernet_Send_Buffer(const unsigned char* data, int length) {
             }
         }
         if (sent == m_iFrameLength) return 0;
+        rc = 6;
     }
-    return 6;
+    return rc;
 }
 
+// One read once the socket is readable: a peer that has closed gives 6 at
+// once instead of after the time-out.
 int CEthernet::iCEthernet_Receive_Char(unsigned char* byte, bool wait) {
+    if (m_iDescriptor < 0) return 6;
+    const long long deadline = MonotonicMs() + (wait ? kReceiveMs : 0);
+    struct pollfd p = {m_iDescriptor, POLLIN, 0};
+    int r;
+    do {
+        const long long left = deadline - MonotonicMs();
+        r = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return 6;
     unsigned char b = 0;
-    if (m_iDescriptor < 0 || ReadByteWithin(m_iDescriptor, &b, wait ? kReceiveMs : 0) != 0) return 6;
+    ssize_t n;
+    do {
+        n = recv(m_iDescriptor, &b, 1, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1) return 6;
     if (byte != nullptr) *byte = b;
     Dump("LLI", &b, 1);
     return 0;

@@ -62,15 +62,30 @@ TEST_F(SessionApi, TcpSessionOpensChecksStatusAndCloses) {
     EXPECT_EQ(api.FechaPorta(), 1) << "closing a closed port";
 }
 
-TEST_F(SessionApi, SilentPrinterFailsTheOpenAndLeavesNoConnection) {
+// The opening status request must bring a non-zero byte.
+TEST_F(SessionApi, OpenWithoutAUsableStatusLeavesNoConnection) {
+    struct Case {
+        const char* name;
+        bool silent;
+        int status;
+    } cases[] = {
+        {"silent printer", true, 0x12},
+        {"status byte 00", false, 0x00},
+    };
     StartPrinter();
-    sim.SetSilent(true);
     Load();
-    EXPECT_EQ(api.IniciaPorta("127.0.0.1"), 0);
-    EXPECT_TRUE(sim.WaitForClosedConnections(1, 2000));
+    int closed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.SetSilent(c.silent);
+        sim.SetStatus(2, c.status);
+        EXPECT_EQ(api.IniciaPorta("127.0.0.1"), 0);
+        EXPECT_TRUE(sim.WaitForClosedConnections(++closed, 2000));
+    }
     EXPECT_FALSE(LogHas("Inicio da Sessao de Configuracao"));
     // A later open is not refused as "already open".
     sim.SetSilent(false);
+    sim.SetStatus(2, 0x12);
     EXPECT_EQ(api.IniciaPorta("127.0.0.1"), 1);
 }
 
@@ -83,6 +98,29 @@ TEST_F(SessionApi, PrinterThatStopsAnsweringIsNotDetected) {
     EXPECT_EQ(api.Le_Status(), 0);
     EXPECT_TRUE(LogHas("Printer not detected.", true));
     EXPECT_TRUE(sim.WaitForClosedConnections(1, 2000));
+}
+
+// Once a session has had its first reply, silence is only "no status" and the
+// port stays; FechaPorta starts a new session whose first check may close it.
+TEST_F(SessionApi, OnlyTheFirstCheckOfASessionClosesForASilentPrinter) {
+    StartPrinter();
+    Load();
+    Open();
+    EXPECT_EQ(api.Le_Status_Gaveta(), 1);
+    sim.SetSilent(true);
+    EXPECT_EQ(api.Le_Status_Gaveta(), 1) << "no answer counts as no drawer signal";
+    EXPECT_FALSE(LogHas("Printer not detected.", true));
+    sim.SetSilent(false);
+    EXPECT_EQ(api.Le_Status(), 24) << "still connected";
+    EXPECT_EQ(sim.Connections(), 1);
+
+    EXPECT_EQ(api.FechaPorta(), 1);
+    ASSERT_TRUE(sim.WaitForClosedConnections(1, 2000));
+    ASSERT_EQ(api.IniciaPorta("127.0.0.1"), 1);
+    sim.SetSilent(true);
+    EXPECT_EQ(api.Le_Status_Gaveta(), 1);
+    EXPECT_TRUE(LogHas("Printer not detected.", true));
+    EXPECT_TRUE(sim.WaitForClosedConnections(2, 2000));
 }
 
 TEST_F(SessionApi, AutomaticOpeningReconnectsAroundEachCall) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "tests/api/api_fixture.h"
 
 namespace apitest {
@@ -15,6 +17,7 @@ TEST_F(StatusApi, LeStatusReadsPrinterThenPaper) {
         {"paper near end", 0x12, 0x1E, 5},
         {"paper end", 0x12, 0x7E, 32},
         {"cover open wins over paper end", 0x16, 0x7E, 9},
+        {"reply without the fixed bits is no status", 0x17, 0x12, 0},
     };
     StartPrinter();
     Load();
@@ -43,6 +46,25 @@ TEST_F(StatusApi, DrawerAndSilentStatus) {
     EXPECT_EQ(api.Le_StatusEX(), 24);
     EXPECT_EQ(LogLines().size(), before) << "Le_StatusEX logs nothing";
     EXPECT_TRUE(sim.WaitForPattern(Hex("10 04 04"), 100));
+    // ... and gives the log back to the calls after it, transport included.
+    EXPECT_EQ(api.Le_Status_Gaveta(), 1);
+    std::vector<std::string> lines = LogLines();
+    ASSERT_GT(lines.size(), before);
+    EXPECT_EQ(lines[before], "HLI Le_Status_Gaveta");
+    EXPECT_NE(std::find(lines.begin() + static_cast<long>(before), lines.end(), "LLO"), lines.end());
+}
+
+// An inert call with an output buffer: nothing is sent, and its argument line
+// reads no more than the three characters of the reply the buffer is for.
+TEST_F(StatusApi, SummaryStatusIsInertAndReadsOnlyItsReplyLength) {
+    StartPrinter();
+    Load();
+    Open();
+    char buf[8] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};  // no terminator
+    EXPECT_EQ(api.VerificaEstadoResumido(buf), 1);
+    EXPECT_EQ(FrameLines(),
+              (std::vector<std::string>{"HLI VerificaEstadoResumido", "HLI {\"ABC\"}", "HLO {\"1\"}"}));
+    EXPECT_TRUE(Got().empty());
 }
 
 TEST_F(StatusApi, ExtendedStatusBytes) {

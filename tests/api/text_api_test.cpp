@@ -46,20 +46,78 @@ TEST_F(TextApi, TextLongerThanTheWorkBufferIsRefused) {
     EXPECT_EQ(api.ImprimeTexto(std::string(4097, 'a').c_str()), 0);
     EXPECT_EQ(Got().size(), 0u) << "nothing, not even the status request";
     EXPECT_EQ(api.ImprimeTexto(nullptr), 0);
+    // A caller text longer than the log buffer is cut in the argument line.
+    EXPECT_EQ(api.ImprimeTexto(std::string(30000, 'b').c_str()), 0);
+    bool cut = false;
+    for (const std::string& l : LogLines(true))
+        if (l.rfind("HLI {\"bbb", 0) == 0) cut = l.size() == 20480 && l.back() == 'b';
+    EXPECT_TRUE(cut) << "the line fills the buffer but its terminator";
 }
 
 TEST_F(TextApi, FormataTxWrapsTheTextInItsOptions) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int condensed, italic, underline, wide, bold;
+        const char* want;  // the whole stream: no status request without instalments
+    } cases[] = {
+        {"all options", "Hi", 1, 1, 1, 1, 1,
+         "1B 74 10 1B 4D 01 1B 2D 01 1D 21 10 1B 45 01 48 69 1B 45 00 1D 21 00 1B 2D 00 1B 4D 00"},
+        {"no tag translation", "<AN>", 0, 1, 0, 1, 0, "1B 74 10 1D 21 10 3C 41 4E 3E 1D 21 00"},
+        {"only the value 1 switches an option on", "y", 2, 0, -1, 2, 2, "1B 74 10 79"},
+    };
     StartPrinter();
     Load();
     Open();
-    EXPECT_EQ(api.FormataTX("Hi", 1, 1, 1, 1, 1), 1);
-    EXPECT_EQ(ToHex(Printed()),
-              "1B 74 10 1B 4D 01 1B 2D 01 1D 21 10 1B 45 01 48 69 1B 45 00 1D 21 00 1B 2D 00 1B 4D 00");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        EXPECT_EQ(api.FormataTX(c.text, c.condensed, c.italic, c.underline, c.wide, c.bold), 1);
+        EXPECT_EQ(ToHex(Got()), c.want);
+    }
     EXPECT_TRUE(LogHas("HLI {\"Hi\",\"1\",\"1\",\"1\",\"1\",\"1\"}", true));
-    Clear();
-    EXPECT_EQ(api.FormataTX("<AN>", 0, 1, 0, 1, 0), 1);
-    EXPECT_EQ(ToHex(Printed()), "1B 74 10 1D 21 10 3C 41 4E 3E 1D 21 00") << "no tag translation";
 }
+
+struct InstalmentCase {
+    const char* name;
+    const char* config;  // extra elements of NAO_FISCAL
+    const char* want;    // FormataTX, AcionaGuilhotina, AcionaGuilhotinaLabel, AcionaGaveta
+};
+
+void PrintTo(const InstalmentCase& c, std::ostream* os) { *os << c.name; }
+
+class InstalmentApi : public ApiTest, public ::testing::WithParamInterface<InstalmentCase> {};
+
+// Instalment authentication asks for the status before attribute text and the
+// cut (not before the label cut or the drawer), except through the agent.
+TEST_P(InstalmentApi, StatusBeforeAttributeTextAndCut) {
+    const InstalmentCase& c = GetParam();
+    StartPrinter();
+    Load(Config(c.config));
+    ASSERT_EQ(api.IniciaPorta("127.0.0.1"), 1);
+    Clear();
+    EXPECT_EQ(api.FormataTX("x", 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(api.AcionaGuilhotina(0), 1);
+    EXPECT_EQ(api.AcionaGuilhotinaLabel(), 1);
+    EXPECT_EQ(api.AcionaGaveta(), 1);
+    EXPECT_EQ(ToHex(Got()), c.want);
+}
+
+constexpr const char* kInstalments =
+    "    <AUTENTICA_PARCELAS><PARCELA><NUMERO>1</NUMERO></PARCELA></AUTENTICA_PARCELAS>\n";
+constexpr const char* kPlainStream =
+    "1B 74 10 78 1D 56 41 00 1C 28 4C 02 00 42 31 1D 56 31 1B 70 00 19 FA 1B 70 01 19 FA";
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, InstalmentApi,
+    ::testing::Values(
+        InstalmentCase{"without_instalments", "", kPlainStream},
+        InstalmentCase{"with_instalments", kInstalments,
+                       "10 04 02 1D 72 31 1B 74 10 78 10 04 02 1D 72 31 1D 56 41 00 "
+                       "1C 28 4C 02 00 42 31 1D 56 31 1B 70 00 19 FA 1B 70 01 19 FA"},
+        InstalmentCase{"with_instalments_through_the_agent",
+                       "    <AUTENTICA_PARCELAS/>\n    <Servidor>127.0.0.1</Servidor>\n", kPlainStream}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextApi, CutDrawerAndLabel) {
     StartPrinter();

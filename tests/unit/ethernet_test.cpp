@@ -48,16 +48,17 @@ TEST_F(EthernetTest, FramesWithAndWithoutTheLengthPrefix) {
         int length;
         int rc;
         const char* head;  // what goes before the bytes
+        int dumps;         // "LLO" entries logged
     } cases[] = {
-        {true, 12, 0, "000012"},
-        {false, 12, 0, ""},
-        {true, 0, 0, "000000"},
-        {false, 0, 7, nullptr},  // an empty frame is not sent
-        {true, 20474, 0, "020474"},
-        {false, 20480, 0, ""},
-        {true, 20475, 7, nullptr},  // does not fit the frame with its prefix
-        {false, 20481, 7, nullptr},
-        {true, -1, 7, nullptr},
+        {true, 12, 0, "000012", 1},
+        {false, 12, 0, "", 1},
+        {true, 0, 0, "000000", 1},
+        {false, 0, 7, nullptr, 3},  // an empty frame is not sent, each of the three tries says so
+        {true, 20474, 0, "020474", 1},
+        {false, 20480, 0, "", 1},
+        {true, 20475, 7, nullptr, 0},  // does not fit the frame with its prefix
+        {false, 20481, 7, nullptr, 0},
+        {true, -1, 7, nullptr, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.prefix << " " << k.length);
@@ -69,7 +70,7 @@ TEST_F(EthernetTest, FramesWithAndWithoutTheLengthPrefix) {
         EXPECT_EQ(k.rc, eth->iCEthernet_Send_Buffer(U(data), k.length));
         const std::string expected = k.head != nullptr ? k.head + data : "";
         EXPECT_TRUE(expected == ReadSome(peer, expected.size() + 1, 50));
-        EXPECT_EQ(k.head != nullptr ? 1 : 0, folder.Count("LLO"));
+        EXPECT_EQ(k.dumps, folder.Count("LLO"));
         eth->iCEthernet_Close_Ethernet_Port();
         close(peer);
         peer = -1;
@@ -141,6 +142,15 @@ TEST_F(EthernetTest, ReceiveWithoutWaitReturnsAtOnceAndWithWaitWithinHalfASecond
     ASSERT_TRUE(Readable(eth->Descriptor(), 1000));
     EXPECT_EQ(0, eth->iCEthernet_Receive_Char(&b, false));
     EXPECT_EQ(0x34, b);
+
+    // A peer that has closed: nothing to read, and no waiting for it either.
+    close(peer);
+    peer = -1;
+    ASSERT_TRUE(Readable(eth->Descriptor(), 1000));
+    start = NowMs();
+    EXPECT_EQ(6, eth->iCEthernet_Receive_Char(&b, true));
+    EXPECT_LT(NowMs() - start, CEthernet::kReceiveMs / 2);
+    EXPECT_EQ(2, log.Count("LLI"));
 }
 
 TEST_F(EthernetTest, DrainingLogsEachByte) {

@@ -3,6 +3,7 @@
 // /dev/ttyS0 and /dev/usb/lp0.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -44,6 +45,7 @@ protected:
         orvan::ResetTransportDevices();
         clsOrvanlink.bUSB = false;
         clsOrvanlink.bTCP = false;
+        clsOrvanlink.bAbreFechaAuto = false;
         sim_.Stop();
     }
     std::string Log() const { return testsupport::ReadFile(dir_.path() / "temp.txt"); }
@@ -88,6 +90,43 @@ TEST_F(SerialSession, UsbPrinterThatStopsAnsweringReadsReady) {
     ASSERT_EQ(IniciaPorta("USB"), 1);
     sim_.SetSilent(true);
     EXPECT_EQ(clsOrvanlink.dwVerificaEstado(2), 0x12);
+}
+
+// A USB device that refuses the request ends the check at once, without
+// falling back to the "ready" reading that covers a silent printer.
+TEST_F(SerialSession, UsbSendFailureGivesNoStatus) {
+    ASSERT_EQ(IniciaPorta("USB"), 1);
+    TransportDevicesForTests().usbStatus = [](int, unsigned* mode) {
+        *mode = S_IFCHR;  // a device node without access
+        return 0;
+    };
+    EXPECT_EQ(clsOrvanlink.dwVerificaEstado(2), 0);
+    std::string log = Log();
+    size_t at = log.find("Saindo do loop por timeout na USB");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find("Saindo do loop por timeout na USB", at + 1), std::string::npos) << "one attempt";
+}
+
+// In automatic mode a serial port is closed between calls and reopened by
+// each; a USB session stays open, as nothing would reopen it. Each open sets
+// the kind of link afresh.
+TEST_F(SerialSession, AutomaticModeAroundEachCall) {
+    struct Case {
+        const char* port;
+        int openBetweenCalls;
+    } cases[] = {{"USB", 1}, {"COM1", 0}};
+    ASSERT_EQ(ConfiguraTaxaSerial(9600), 1);
+    clsOrvanlink.bAbreFechaAuto = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        ASSERT_EQ(IniciaPorta(c.port), 1);
+        EXPECT_EQ(_iSerial_Get_Comm_State(), c.openBetweenCalls);
+        size_t from = sim_.ReceivedSize();
+        EXPECT_EQ(ImprimeTexto("x"), 1);
+        EXPECT_TRUE(sim_.WaitForPattern({0x1B, 0x74, 0x10, 'x'}, 1000, from));
+        EXPECT_EQ(_iSerial_Get_Comm_State(), c.openBetweenCalls);
+        FechaPorta();
+    }
 }
 
 }  // namespace
