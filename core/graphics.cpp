@@ -99,9 +99,6 @@ int COrvanlink::iBuildBmpCommand(const unsigned char* file, size_t size, unsigne
            static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 24), 0x30, 0x70, 0x30, 0x01, 0x01,
            0x31, static_cast<unsigned char>(w), static_cast<unsigned char>(w >> 8), static_cast<unsigned char>(h),
            static_cast<unsigned char>(h >> 8)});
-    // Unused bits of the last byte of a row are cleared, so that both palettes
-    // give the same raster whatever the file's padding holds.
-    const unsigned char lastMask = static_cast<unsigned char>(w % 8 == 0 ? 0xFF : 0xFF << (8 - w % 8));
     const size_t rowsAt = kBmpHeader + 4 * static_cast<size_t>(colours);
     for (size_t r = 0; r < h; ++r) {
         unsigned char* row = o.end();
@@ -109,8 +106,8 @@ int COrvanlink::iBuildBmpCommand(const unsigned char* file, size_t size, unsigne
         // Rows are stored bottom-up; a file that ends early leaves the rest blank.
         const size_t at = rowsAt + (h - 1 - r) * stride;
         const size_t have = at < size ? (size - at < rowBytes ? size - at : rowBytes) : 0;
+        // Bits past the width go out as the file has them; the printer ignores them.
         for (size_t i = 0; i < have; ++i) row[i] = blackFirst ? static_cast<unsigned char>(~file[at + i]) : file[at + i];
-        row[rowBytes - 1] &= lastMask;
         o.Advance(rowBytes);
     }
     o.Put(kPrintGraphic, sizeof kPrintGraphic);

@@ -356,8 +356,9 @@ int Translator::Tag(const TagDef& def, size_t tagAt) {
             BarClose(def, Content(codeStart_, tagAt));
             break;
         case Kind::kBarDrop:
+            // Only capture ends: the start stays for the element still open
+            // around these symbols.
             capture_ = false;
-            codeStart_ = kNone;
             break;
         case Kind::kCode128Close:
             capture_ = false;

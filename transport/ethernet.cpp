@@ -93,11 +93,14 @@ int CEthernet::iCEthernet_Send_Buffer(const unsigned char* data, int length) {
     // sees the start of the frame twice. An empty frame fails every try.
     int sent = 0;
     int rc = 7;
+    // Every failed try, the last one too, is followed by the pause.
     for (int attempt = 0; attempt < kSendTries; ++attempt) {
-        if (attempt > 0) vSleep(kRetryPauseMs);
         m_tLastSend = time(nullptr);
         Dump("LLO", m_ucFrame + sent, m_iFrameLength - sent);
-        if (m_iFrameLength == 0) continue;
+        if (m_iFrameLength == 0) {
+            vSleep(kRetryPauseMs);
+            continue;
+        }
         if (m_iDescriptor >= 0) {
             struct pollfd p = {m_iDescriptor, POLLOUT, 0};
             if (poll(&p, 1, kReceiveMs) > 0) {
@@ -108,6 +111,7 @@ int CEthernet::iCEthernet_Send_Buffer(const unsigned char* data, int length) {
         }
         if (sent == m_iFrameLength) return 0;
         rc = 6;
+        vSleep(kRetryPauseMs);
     }
     return rc;
 }

@@ -77,6 +77,38 @@ TEST_F(EthernetTest, FramesWithAndWithoutTheLengthPrefix) {
     }
 }
 
+TEST_F(EthernetTest, EachFailedTryIsFollowedByTheRetryPause) {
+    struct Case {
+        const char* name;
+        bool connect;
+        int length;
+        int rc;
+        long long minMs, maxMs;
+    } cases[] = {
+        {"sent at once", true, 4, 0, 0, 90},
+        {"empty frame", true, 0, 7, 3 * CEthernet::kRetryPauseMs, 2000},
+        {"not connected", false, 4, 6, 3 * CEthernet::kRetryPauseMs, 2000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LogFolder folder;
+        eth = std::make_unique<CEthernet>();
+        eth->vSetLog(folder.logger(), LogFolder::kLevel);
+        if (k.connect) {
+            ASSERT_GE(Connect(false), 0);
+        }
+        const unsigned char bytes[] = {'a', 'b', 'c', 'd'};
+        const long long start = NowMs();
+        EXPECT_EQ(k.rc, eth->iCEthernet_Send_Buffer(bytes, k.length));
+        const long long took = NowMs() - start;
+        EXPECT_GE(took, k.minMs - 5);
+        EXPECT_LT(took, k.maxMs);
+        EXPECT_EQ(k.rc == 0 ? 1 : CEthernet::kSendTries, folder.Count("LLO"));
+        if (peer >= 0) close(peer);
+        peer = -1;
+    }
+}
+
 TEST_F(EthernetTest, OpenLogsAndASecondOpenKeepsTheFirstConnection) {
     ASSERT_GE(Connect(true), 0);
     EXPECT_EQ((std::vector<std::string>{"Trying Connect ETHERNET", "127.0.0.1"}), log.Lines());
