@@ -1,6 +1,4 @@
 // Session entry points: opening, closing, serial speed and log.
-#include <cstdio>
-
 #include "api/export.h"
 #include "api/frame.h"
 #include "util/text.h"

@@ -42,7 +42,7 @@ int Le_Status_Gaveta(void) {
 int LeituraStatusEstendido(unsigned char* status) {
     LogName("LeituraStatusEstendido");
     // The buffer holds five status bytes, not a text: log no more than those.
-    clsOrvanlink.vLogf("HLI {\"%.5s\"}", status != nullptr ? reinterpret_cast<const char*>(status) : "(null)");
+    clsOrvanlink.vLogf("HLI {\"%.5s\"}", Arg(reinterpret_cast<const char*>(status)));
     return LogResult(WithPort([&] { return clsOrvanlink.dwVerificaEstadoExtendido(status); }));
 }
 

@@ -36,7 +36,6 @@ private:
 
 // No recovery here: a printer that is not ready gets nothing.
 bool SymbolPrinterReady(COrvanlink& core) {
-    core.ucStatus[0] = 0;
     if (core.bAgente) {
         core.ucStatus[0] = kReady;
     } else {

@@ -165,7 +165,7 @@ private:
     }
     template <size_t N>
     static void Keep(char (&field)[N], const Span& s) {
-        CopyTextN(field, N, s.chars() != nullptr ? s.chars() : "", s.size);
+        CopyTextN(field, N, s.chars(), s.size);
     }
     // Copies barcode or QR data into the capture buffer (zeroed first).
     void Capture(const Span& s) {
@@ -178,6 +178,7 @@ private:
     void BarClose(const TagDef& def, const Span& data);
     void Code128Close(const Span& data);
     void Code128cClose(const Span& data);
+    void Code128(unsigned char set, const void* data, size_t n);
     void CutQrData(size_t at);
     int QrInnerClose(unsigned char which, const Span& s);
     void QrClose(size_t closerAt);
@@ -409,10 +410,7 @@ void Translator::Code128Close(const Span& data) {
     if (data.size > kMaxCode128Data) return;
     Capture(data);
     if (data.size == 0) return;
-    w_.Put({0x1D, 0x68, Byte(core_.iBarcodeHeight), 0x1D, 0x77, Byte(core_.iBarcodeWidth), 0x1D, 0x48,
-            Byte(core_.iBarcodeHRI), 0x1D, 0x6B, 0x49, Byte(static_cast<int>(data.size) + 2), 0x7B, 0x42});
-    w_.Put(data.data, data.size);
-    w_.Put(0x0A);
+    Code128(0x42, data.data, data.size);
 }
 
 void Translator::Code128cClose(const Span& data) {
@@ -424,13 +422,20 @@ void Translator::Code128cClose(const Span& data) {
     // The defaults stay stored for the barcodes that follow.
     if (core_.iBarcodeHeight == 0) core_.iBarcodeHeight = 100;
     if (core_.iBarcodeWidth == 0) core_.iBarcodeWidth = 2;
+    Code128(0x43, core_.pcCaptureBuffer, static_cast<size_t>(count));
+}
+
+// The stored height, module width and HRI position, then GS k 73 with the
+// count, code set B or C, the data and a line feed.
+void Translator::Code128(unsigned char set, const void* data, size_t n) {
     w_.Put({0x1D, 0x68, Byte(core_.iBarcodeHeight), 0x1D, 0x77, Byte(core_.iBarcodeWidth), 0x1D, 0x48,
-            Byte(core_.iBarcodeHRI), 0x1D, 0x6B, 0x49, Byte(count + 2), 0x7B, 0x43});
-    w_.Put(core_.pcCaptureBuffer, static_cast<size_t>(count));
+            Byte(core_.iBarcodeHRI), 0x1D, 0x6B, 0x49, Byte(static_cast<long long>(n) + 2), 0x7B, set});
+    w_.Put(data, n);
     w_.Put(0x0A);
 }
 
-// The QR data ends at the first inner element of the open <qrcode>.
+// The QR data ends at the first inner element of the open <qrcode>, or at its
+// closer when it has none.
 void Translator::CutQrData(size_t at) {
     if (!qrOpen_ || qrDataCut_) return;
     qrDataCut_ = true;
@@ -460,10 +465,8 @@ void Translator::QrClose(size_t closerAt) {
     if (!qrOpen_) {
         codeStart_ = kNone;
         qrData_ = Span();
-    } else if (!qrDataCut_) {
-        qrData_ = Content(codeStart_, closerAt);
-        if (qrData_.size <= kCaptureData) Capture(qrData_);
     }
+    CutQrData(closerAt);
     qrOpen_ = false;
     qrDataCut_ = false;
     const size_t d = qrData_.size;

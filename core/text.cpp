@@ -4,7 +4,6 @@
 
 #include "core/orvanlink.h"
 #include "transport/serial.h"
-#include "util/helpers.h"
 
 namespace {
 

@@ -295,15 +295,18 @@ void AppendCp1252(std::string& out, uint8_t b) {
     }
 }
 
+// A byte of placeholder data: control bytes escaped, the rest as text.
+void AppendShown(std::string& out, uint8_t b) {
+    if (b < 0x20 || b == 0x7F) {
+        AppendEscaped(out, b);
+    } else {
+        AppendCp1252(out, b);
+    }
+}
+
 std::string ShowData(const uint8_t* p, size_t n) {
     std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] < 0x20 || p[i] == 0x7F) {
-            AppendEscaped(out, p[i]);
-        } else {
-            AppendCp1252(out, p[i]);
-        }
-    }
+    for (size_t i = 0; i < n; ++i) AppendShown(out, p[i]);
     return out;
 }
 
@@ -336,7 +339,7 @@ std::string ShowCode128(const uint8_t* p, size_t n) {
                 AppendEscaped(out, p[i]);
             }
         } else {
-            out += ShowData(p + i, 1);
+            AppendShown(out, p[i]);
         }
     }
     return out;
@@ -492,11 +495,7 @@ struct PrinterModel::Impl {
     void Char(uint8_t b) {
         StartLine();
         SyncMarks();
-        if (b == '\t') {
-            line += '\t';
-        } else {
-            AppendCp1252(line, b);
-        }
+        AppendCp1252(line, b);
     }
 
     void FinishLine() {
@@ -827,7 +826,7 @@ struct PrinterModel::Impl {
             break;
         }
         case 'r': {
-            const int k = n >= '0' ? n - '0' : n;
+            const int k = Digit(n);
             Record(RequestKind::kSensor, k);
             Placeholder("[SENSOR " + Decimal(k) + "]");
             if (sensor[k] >= 0) Answer(Bytes{static_cast<uint8_t>(sensor[k])});
@@ -951,8 +950,7 @@ struct PrinterModel::Impl {
             const uint8_t* p = pending.data() + pos;
             const size_t have = pending.size() - pos;
             const Span span = Measure(p, have);
-            const uint64_t behind = pending.size() - pos;
-            command_offset = fed >= behind ? fed - behind : 0;
+            command_offset = fed >= have ? fed - have : 0;
             if (span.complete) {
                 Handle(p, span.length);
                 pos += span.length;
@@ -1181,14 +1179,7 @@ void PrinterSim::Run() {
             break;
         }
         if (fds[0].revents != 0) {
-            uint64_t count = 0;
-            ssize_t ignored = read(wake_fd_, &count, sizeof count);
-            (void)ignored;
-            {
-                std::lock_guard<std::mutex> lock(mu_);
-                if (stopping_) break;
-            }
-            Control();
+            if (!OnWake()) break;
             continue;
         }
         if (data_fd < 0 || fds[1].revents == 0) continue;
@@ -1300,17 +1291,21 @@ bool PrinterSim::WaitWake(int ms) {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return true;
         pollfd fd{wake_fd_, POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left.count()) + 1) > 0) {
-            uint64_t count = 0;
-            ssize_t ignored = read(wake_fd_, &count, sizeof count);
-            (void)ignored;
-            {
-                std::lock_guard<std::mutex> lock(mu_);
-                if (stopping_) return false;
-            }
-            Control();
-        }
+        if (poll(&fd, 1, static_cast<int>(left.count()) + 1) > 0 && !OnWake()) return false;
     }
+}
+
+// Takes a wake-up and applies what the control methods asked for; false when stopping.
+bool PrinterSim::OnWake() {
+    uint64_t count = 0;
+    ssize_t ignored = read(wake_fd_, &count, sizeof count);
+    (void)ignored;
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (stopping_) return false;
+    }
+    Control();
+    return true;
 }
 
 bool PrinterSim::WriteAll(int fd, const Bytes& data) {

@@ -194,6 +194,7 @@ private:
     void CloseClient(bool reset);
     bool OpenListener(std::string* error);
     bool WaitWake(int ms);
+    bool OnWake();
     bool WriteAll(int fd, const Bytes& data);
 
     mutable std::mutex mu_;

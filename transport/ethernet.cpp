@@ -1,6 +1,5 @@
 #include "transport/ethernet.h"
 
-#include <cerrno>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -116,24 +115,10 @@ int CEthernet::iCEthernet_Send_Buffer(const unsigned char* data, int length) {
     return rc;
 }
 
-// One read once the socket is readable: a peer that has closed gives 6 at
-// once instead of after the time-out.
+// A peer that has closed gives 6 at once instead of after the time-out.
 int CEthernet::iCEthernet_Receive_Char(unsigned char* byte, bool wait) {
-    if (m_iDescriptor < 0) return 6;
-    const long long deadline = MonotonicMs() + (wait ? kReceiveMs : 0);
-    struct pollfd p = {m_iDescriptor, POLLIN, 0};
-    int r;
-    do {
-        const long long left = deadline - MonotonicMs();
-        r = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-    } while (r < 0 && errno == EINTR);
-    if (r <= 0) return 6;
     unsigned char b = 0;
-    ssize_t n;
-    do {
-        n = recv(m_iDescriptor, &b, 1, MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1) return 6;
+    if (ReadByte(m_iDescriptor, &b, wait ? kReceiveMs : 0) != 0) return 6;
     if (byte != nullptr) *byte = b;
     Dump("LLI", &b, 1);
     return 0;

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -22,31 +21,40 @@ int Left(long long deadline) {
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
-}  // namespace
-
-int ReadByteWithin(int fd, unsigned char* byte, int ms) {
-    const long long deadline = MonotonicMs() + (ms > 0 ? ms : 0);
+int ReadByteBy(int fd, unsigned char* byte, long long deadline) {
     unsigned char scratch = 0;
     if (byte == nullptr) byte = &scratch;
     for (;;) {
         const int left = Left(deadline);
-        if (fd < 0) break;
+        if (fd < 0) return -1;
         struct pollfd p = {fd, POLLIN, 0};
         const int r = poll(&p, 1, left);
         if (r < 0) {
             if (errno == EINTR) continue;
-            break;
+            return -1;
         }
         if (r == 0) return 6;
-        if (p.revents & POLLNVAL) break;
+        if (p.revents & POLLNVAL) return -1;
         const ssize_t n = read(fd, byte, 1);
         if (n == 1) return 0;
         if (n < 0 && (errno == EINTR || WouldBlock(errno))) {
             if (left == 0) return 6;
             continue;
         }
-        break;  // end of stream or a read error: the link is gone
+        return -1;  // end of stream or a read error: the link is gone
     }
+}
+
+long long DeadlineIn(int ms) { return MonotonicMs() + (ms > 0 ? ms : 0); }
+
+}  // namespace
+
+int ReadByte(int fd, unsigned char* byte, int ms) { return ReadByteBy(fd, byte, DeadlineIn(ms)); }
+
+int ReadByteWithin(int fd, unsigned char* byte, int ms) {
+    const long long deadline = DeadlineIn(ms);
+    const int rc = ReadByteBy(fd, byte, deadline);
+    if (rc >= 0) return rc;
     vSleep(Left(deadline));
     return 6;
 }

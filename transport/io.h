@@ -7,8 +7,11 @@
 namespace orvan {
 
 // Reads one byte, waiting at most ms milliseconds (0: only a byte already
-// waiting). Returns 0 with the byte, or 6. A link that is closed or broken
-// (end of stream, read error, no descriptor) is not read again: the call
+// waiting). Returns 0 with the byte, 6 when none came in time, or -1 at once
+// when the link is closed or broken (end of stream, read error, no descriptor).
+int ReadByte(int fd, unsigned char* byte, int ms);
+
+// As ReadByte, but a closed or broken link is not read again: the call
 // sleeps out the time left and returns 6.
 int ReadByteWithin(int fd, unsigned char* byte, int ms);
 

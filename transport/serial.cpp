@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include "transport/devices.h"
 #include "transport/io.h"
@@ -74,9 +73,7 @@ void CSerial::Logf(const char* format, ...) {
 }
 
 void CSerial::Dump(const char* title, const unsigned char* data, int length) {
-    static const unsigned char kNothing = 0;
-    if (m_pLogger == nullptr) return;
-    m_pLogger->LogData(title, data != nullptr ? data : &kNothing, length, m_ucLogLevel);
+    if (m_pLogger != nullptr) m_pLogger->LogData(title, data, length, m_ucLogLevel);
 }
 
 int CSerial::OpenPort(const STSERIAL_CONFIG* config) {

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -16,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/hex.h"
+
 using orvan::sim::Bytes;
 using orvan::sim::PrinterModel;
 using orvan::sim::PrinterSim;
@@ -25,16 +26,7 @@ using orvan::sim::RequestKind;
 namespace {
 
 // "1D 28 6B" -> bytes.
-Bytes H(const char* hex) {
-    Bytes out;
-    char* end = nullptr;
-    for (const char* p = hex; *p != '\0'; p = end) {
-        const long v = std::strtol(p, &end, 16);
-        if (end == p) break;
-        out.push_back(static_cast<uint8_t>(v));
-    }
-    return out;
-}
+const auto H = testsupport::BytesFromHex;
 
 Bytes T(const std::string& text) { return Bytes(text.begin(), text.end()); }
 

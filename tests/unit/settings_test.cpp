@@ -33,6 +33,7 @@ std::string Hex(const std::string& bytes) { return ToHex(bytes); }
 
 using transport_test::Listener;
 using transport_test::Readable;
+using transport_test::TimedLines;
 using transport_test::WriteText;
 
 
@@ -105,20 +106,6 @@ private:
     std::string received_;
 };
 
-// Timed log lines without their stamps.
-std::vector<std::string> LogLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        if (line.size() >= 10 && line[2] == ':' && line[5] == ':') lines.push_back(line.substr(10));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // Each test runs in a working directory of its own (the configuration file
 // lives there) and logs there, without the transport's dumps.
 class SettingsTest : public ::testing::Test {
@@ -140,7 +127,7 @@ protected:
     void Config(const std::string& text) { testsupport::WriteFile(dir_.path() / "Orvanlink.xml", text); }
     static bool Open() { return _iSerial_Open_PortIP("127.0.0.1", 9100, false) == 0; }
     std::vector<std::string> Log() const {
-        return LogLines(testsupport::ReadFile(dir_.path() / "temp.txt"));
+        return TimedLines(testsupport::ReadFile(dir_.path() / "temp.txt"));
     }
     void ClearLog() const { testsupport::WriteFile(dir_.path() / "temp.txt", ""); }
 

@@ -12,7 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "util/logger.h"
 
 namespace transport_test {
@@ -44,6 +44,17 @@ inline int OpenDescriptors() {
 
 inline bool IsOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
+// The timed lines of a log text without their "hh:mm:ss  " stamps; dump
+// bodies (which begin with a tab) are left out.
+inline std::vector<std::string> TimedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() >= 10 && line[2] == ':' && line[5] == ':') lines.push_back(line.substr(10));
+    return lines;
+}
+
 // A temporary folder holding the log file "temp.txt" (level 2 is never rotated
 // and has no creation line, so nothing depends on the date).
 class LogFolder {
@@ -63,22 +74,8 @@ public:
     Logger* logger() { return &logger_; }
     const std::string& path() const { return path_; }
 
-    std::string Text() const {
-        std::ifstream in(path_ + "/temp.txt", std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    // The timed lines without their "hh:mm:ss  " stamps; dump bodies (which
-    // begin with a tab) are left out.
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(Text());
-        std::string line;
-        while (std::getline(in, line))
-            if (line.size() >= 10 && line[2] == ':' && line[5] == ':') lines.push_back(line.substr(10));
-        return lines;
-    }
+    std::string Text() const { return testsupport::ReadFile(path_ + "/temp.txt"); }
+    std::vector<std::string> Lines() const { return TimedLines(Text()); }
     int Count(const std::string& line) const {
         int n = 0;
         for (const std::string& l : Lines()) n += l == line;
