@@ -103,7 +103,25 @@ public:
     int dwCMDEntradaSaidaConf(const char* word);
     int dwConfiguracaoInicial();
 
-    // slip station
+    // ---- NFC-e sale file (nfce/sale_file.cpp)
+
+    // ---- NFC-e configuration and product catalogue (nfce/config.cpp)
+
+    // ---- NFC-e sale operations (nfce/sale.cpp)
+
+    // ---- receipt layout code and number texts (nfce/layout.cpp)
+
+    // ---- NFC-e receipt, reprint and message (nfce/receipt.cpp)
+
+    // ---- authorised NFC-e XML and its QR text (nfce/xml_loader.cpp, nfce/qrcode.cpp)
+
+    // ---- NFC-e closing and integrator operations (nfce/closing.cpp)
+
+    // ---- CF-e SAT document and receipt (sat/)
+
+    // ---- cheques, amounts in words (cheque/)
+
+    // slip station: paper status, MICR, authentication and slip text (cheque/)
     int dwChecaCoordenadas();
 
     // fields, in the order every part of the library knows them by
@@ -131,6 +149,10 @@ public:
     bool bGuilhotinaComprovantes;
     bool bAgente;
     char szServidor[17];
+
+    // ---- fields of the NFC-e engine
+
+    // ---- fields of the slip station
 
 private:
     void vHabilitaLog();

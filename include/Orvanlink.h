@@ -70,6 +70,20 @@ int ImprimeCodigoBarras(int tipo, int altura, int largura, int posicaoHRI, int f
 int VerificaTamanhoBuffer(void);
 int AlteraTamanhoBuffer(int tamanho);
 
+/* NFC-e sale */
+
+/* NFC-e configuration */
+
+/* NFC-e closing, cancelling, voiding and queries */
+
+/* NFC-e reprint, message and printing from XML */
+
+/* CF-e SAT receipts */
+
+/* Cheques */
+
+/* MICR, authentication and slip */
+
 /* Kept for compatibility: they do nothing and return 1 */
 int AjustaLarguraPapel(int largura);
 int AutenticaDoc(const char* texto, int tempo);
