@@ -69,3 +69,23 @@ bool AppendFormat(char* dst, size_t cap, const char* fmt, ...) {
 }
 
 }  // namespace orvan
+
+namespace orvan {
+
+bool AppendData(char* dst, size_t cap, const char* src) {
+    if (cap == 0) return false;
+    size_t n = strnlen(dst, cap);
+    if (n >= cap) return false;
+    if (src == nullptr) return true;
+    for (; *src != '\0'; ++src) {
+        if (n + 1 >= cap) {
+            dst[n] = '\0';
+            return false;
+        }
+        dst[n++] = NeutralByte(*src);
+    }
+    dst[n] = '\0';
+    return true;
+}
+
+}  // namespace orvan

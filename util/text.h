@@ -31,3 +31,20 @@ template <size_t N>
 inline bool AppendField(char (&dst)[N], const char* src) { return AppendText(dst, N, src); }
 
 }  // namespace orvan
+
+namespace orvan {
+
+// Data that goes into tag-language text (names, codes, messages, URLs read
+// from a sale, a file or a peer) must never act as markup: '<' becomes 0x8B
+// and control bytes other than LF, CR and TAB (and 7F) become a blank.
+// Appends the neutralised src to the text in dst; false when cut.
+bool AppendData(char* dst, size_t cap, const char* src);
+// The same for one byte, in place.
+inline char NeutralByte(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u == '<') return static_cast<char>(0x8B);
+    if ((u < 0x20 && u != '\n' && u != '\r' && u != '\t') || u == 0x7F) return ' ';
+    return c;
+}
+
+}  // namespace orvan
