@@ -7,6 +7,10 @@
 
 #include "util/logger.h"
 
+struct ST_VENDA;
+struct ST_NFCE_CONFIG;
+struct ST_NFCE_PRODUTO;
+
 constexpr size_t TAG_BUFFER_SIZE = 409300;
 constexpr size_t LOG_BUFFER_SIZE = 20481;
 constexpr size_t CAPTURE_BUFFER_SIZE = 20481;
@@ -104,8 +108,33 @@ public:
     int dwConfiguracaoInicial();
 
     // ---- NFC-e sale file (nfce/sale_file.cpp)
+    // Reads venda.bin whole into the record: 1, or 0 (record zeroed) when the
+    // file cannot be read or is no valid sale; a missing file is created zeroed.
+    int dwLerArquivoVenda(ST_VENDA* venda);
+    // Replaces venda.bin atomically with the record (CSC zeroed in the image):
+    // 1, or 0 with the old file whole.
+    int dwGravarArquivoVenda(const ST_VENDA* venda);
+    // Zeroes the record and saves it: the sale is abandoned. 1 or 0 as the save.
+    int dwZerarArquivoVenda(ST_VENDA* venda);
 
     // ---- NFC-e configuration and product catalogue (nfce/config.cpp)
+    int dwNFCeLerXMLConfiguracao(ST_NFCE_CONFIG* config);  // always 1
+    int dwCheckPartner();  // 1 ITWORKS, 2 PAPERLESS, 3 OOBJ, 4 TECNOSPEED, 5 EDICOM, 0 none
+    // 1 found, -19 not found, -20 produtos.xml not loadable
+    int dwNFCeLerXMLProduto(ST_NFCE_PRODUTO* produto, const char* codigo);
+    int dwNFCeAtualizaSerieNumero(const char* serie, const char* nNF);
+    int dwNFCeAtualizaErro(const char* cStat, const char* xMotivo);  // always 1
+    int dwNFCeObterErro(char* cStat, char* xMotivo);  // outputs of 6 and 513 bytes
+    int dwNFCeConfigPadrao(const char* cst, const char* pis, const char* cofins, const char* simples);
+    int dwNFCeConfigIntegrador(const char* element, const char* key, const char* value);
+    int dwNFCeConfigIde(const char* cUF, const char* natOp, const char* indPag, const char* mod,
+                        const char* serie, const char* nNF, const char* dhEmi, const char* idDest,
+                        const char* cMunFG, const char* tpImp, const char* tpEmis, const char* tpAmb,
+                        const char* finNFe, const char* indFinal, const char* indPres,
+                        const char* procEmi, const char* verProc);
+    int dwNFCeConfigEmit(const char* CNPJ, const char* xNome, const char* IE, const char* CRT,
+                         const char* xLgr, const char* nro, const char* xBairro, const char* cMun,
+                         const char* xMun, const char* UF, const char* CEP);
 
     // ---- NFC-e sale operations (nfce/sale.cpp)
 
