@@ -12,7 +12,9 @@
 #include "integrator_sim_raw.h"
 // itworks roles: #include "integrator_sim_itworks.h", "integrator_sim_oobj.h"
 
-// paperless roles: #include "integrator_sim_paperless.h", "integrator_sim_tecnospeed.h"
+// paperless roles
+#include "integrator_sim_paperless.h"
+#include "integrator_sim_tecnospeed.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ const Role* const kRoles[] = {
     // itworks roles here
 
     // paperless roles here
+    &orvan::sim::PaperlessRole(),
+    &orvan::sim::TecnospeedRole(),
 };
 
 void Usage(std::ostream& out) {
