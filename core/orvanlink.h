@@ -145,6 +145,17 @@ public:
     // ---- authorised NFC-e XML and its QR text (nfce/xml_loader.cpp, nfce/qrcode.cpp)
 
     // ---- NFC-e closing and integrator operations (nfce/closing.cpp)
+    // 1 closed; 0, the sale state, a send result or a print result otherwise.
+    int dwNFCeFechar(const char* imprime);
+    // Send through the configured back-end; on acceptance the sale is marked
+    // issued and saved, then the number advances (its result is returned).
+    int dwEnviaNFCE(ST_VENDA* venda);
+    int dwNFCeCancelar(const char* nNF, const char* serie, const char* chNFe, const char* nProt,
+                       const char* xJust);
+    int dwNFCeInutilizar(const char* first, const char* last, const char* serie, const char* xJust);
+    int dwVerificaServidor(char* output);
+    int dwRetornaPaperlessConfigurada();  // the PAPERLESS-registered flag
+    int dwNFCeObterInformacao(const char* which, char* output);
 
     // ---- CF-e SAT document and receipt (sat/)
 
