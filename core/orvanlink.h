@@ -7,6 +7,7 @@
 
 #include "util/logger.h"
 
+class CMarkup;
 struct ST_VENDA;
 struct ST_NFCE_CONFIG;
 struct ST_NFCE_PRODUTO;
@@ -135,6 +136,10 @@ public:
     int dwNFCeConfigEmit(const char* CNPJ, const char* xNome, const char* IE, const char* CRT,
                          const char* xLgr, const char* nro, const char* xBairro, const char* cMun,
                          const char* xMun, const char* UF, const char* CEP);
+    // Sets the child `name` of the current element, searching on from the
+    // child found last and adding it there when absent; an empty value is
+    // left alone (the search still moves on).
+    void vAtualizaTag(CMarkup& xml, const char* name, const char* value);
 
     // ---- NFC-e sale operations (nfce/sale.cpp)
 
