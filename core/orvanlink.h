@@ -10,6 +10,7 @@
 struct ST_VENDA;
 struct ST_NFCE_CONFIG;
 struct ST_NFCE_PRODUTO;
+struct ST_ITEM_COLUMNS;
 
 constexpr size_t TAG_BUFFER_SIZE = 409300;
 constexpr size_t LOG_BUFFER_SIZE = 20481;
@@ -139,6 +140,18 @@ public:
     // ---- NFC-e sale operations (nfce/sale.cpp)
 
     // ---- receipt layout code and number texts (nfce/layout.cpp)
+    // 1 to 6 from Modelo and Fonte of the configuration file; 5 on any problem.
+    int dwNFCeObterModeloImpressora();
+    // Money (centavos) and quantity (ten-thousandths) texts into out (room for
+    // 19 characters and the NUL); a text that does not fit leaves out as it was.
+    void vFormatValue(char* out, long long centavos);
+    void vFormatQuantity(char* out, long long tenThousandths);
+    // One item line of exactly width characters into line (width + 1 bytes,
+    // NUL-filled by the caller); nothing is written outside columns 0 to width - 1.
+    void vFormatLine(const char* code, const char* description, const char* quantity, const char* unit,
+                     const char* unitPrice, const char* total, const ST_ITEM_COLUMNS& columns, int width,
+                     char* line);
+    bool bCheckPaymentExist(int code);
 
     // ---- NFC-e receipt, reprint and message (nfce/receipt.cpp)
 
