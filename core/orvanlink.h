@@ -154,8 +154,28 @@ public:
     bool bCheckPaymentExist(int code);
 
     // ---- NFC-e receipt, reprint and message (nfce/receipt.cpp)
+    // Prints the receipt of the sale (the cancellation receipt when it holds a
+    // cancellation event): via 1 consumer, 2 establishment; items false leaves
+    // the item list out. 1 when every block was sent, else 0.
+    int dwImprimeNFCE(ST_VENDA* sale, int via, bool items);
+    // chNFeFormatada from a 44-character chNFe; 0 and nothing changed otherwise.
+    int dwNFCeFormataChaveAcesso(ST_NFCE_CONFIG* config);
+    // The same; messageTags false treats a loaded document's infCpl as data.
+    int iPrintNfce(ST_VENDA* sale, int via, bool items, bool messageTags);
+    int dwNFCeReimprimir();
+    int dwNFCeMensagemPromocional(const unsigned char* text);
 
     // ---- authorised NFC-e XML and its QR text (nfce/xml_loader.cpp, nfce/qrcode.cpp)
+    int dwImprimeNFCE_XML(const char* path, const char* mode);
+    // 1 when read (also for an unknown root); 0 when the file cannot be loaded,
+    // a payment code is refused, an event is no cancellation or the QR text
+    // does not fit.
+    int dwNFCeCarregaXML(const char* path, ST_VENDA* sale);
+    // QR settings of the NFCE section into the sale; 1 when the section exists.
+    int dwNFCeObterDadosQrCode(ST_VENDA* sale);
+    // config.qrCode for the schema version; 0 (and qrCode empty) when the text
+    // would not fit in it.
+    int dwNFCeObterUrlQrCode(ST_VENDA* sale, int version);
 
     // ---- NFC-e closing and integrator operations (nfce/closing.cpp)
 
