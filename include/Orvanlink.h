@@ -89,6 +89,9 @@ int ORVAN_NFCe_Obter_Erro(char* cStat, char* xMotivo);
 /* NFC-e closing, cancelling, voiding and queries */
 
 /* NFC-e reprint, message and printing from XML */
+int ORVAN_NFCe_Reimprimir(void);
+int ORVAN_NFCe_Imprimir_Mensagem(const char* texto);
+int ORVAN_NFCe_Imprimir(const char* caminho, const char* modo);
 
 /* CF-e SAT receipts */
 
