@@ -181,9 +181,11 @@ int dwNFCeMontaChaveAcesso(ST_NFCE_CONFIG* config) {
     localtime_r(&now, &t);
     const int year = t.tm_year + 1900;
 
+    // r1 then r2: the order of a call's arguments is unspecified
+    const int r1 = static_cast<int>(RandomBelow(9999));
+    const int r2 = static_cast<int>(RandomBelow(9999));
     char cNF[9];
-    FormatText(cNF, sizeof cNF, "%04d%04d", static_cast<int>(RandomBelow(9999)),
-               static_cast<int>(RandomBelow(9999)));
+    FormatText(cNF, sizeof cNF, "%04d%04d", r1, r2);
 
     char key[45];
     FormatText(key, sizeof key, "%s%02d%02d%s%s%03lld%09lld%s%s", config->cUF, year % 100, t.tm_mon + 1,
