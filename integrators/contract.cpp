@@ -1,11 +1,14 @@
 #include "integrators/contract.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "core/orvanlink.h"
+#include "integrators/socket.h"
 #include "nfce/sale_file.h"
 #include "util/helpers.h"
 #include "util/seams.h"
@@ -376,6 +379,46 @@ int MontaQRCodeV100(ST_NFCE_CONFIG* config, const char* csc, Logger* logger, int
 int ApplyContingency(ST_NFCE_CONFIG* config, int result) {
     if (result == 1 && config->nProt[0] == '\0') SetField(config->tpEmis, "9");
     return result;
+}
+
+// ---- socket exchange
+
+int Exchange(Logger* logger, int level, const ExchangeRequest& request, char* reply, size_t replyCap) {
+    const unsigned char lvl = static_cast<unsigned char>(level);
+    CNFCeSocket socket;
+    const int port = request.port != nullptr ? atoi(request.port) : 0;
+    if (socket.AbreSocket(request.ip, port, request.timeoutSeconds) != 1) {
+        Log(logger, level, kMsgSocketNotOpened);
+        return kSocketNotOpened;
+    }
+    const bool masked = request.logView != nullptr;
+    if (logger != nullptr)
+        logger->LogData("LLO SOCKET", reinterpret_cast<const unsigned char*>(masked ? request.logView : request.message),
+                        masked ? request.logViewLength : request.length, lvl);
+    if (socket.EnviaMensagem(request.message, request.length) != 1) {
+        Log(logger, level, kMsgMessageNotSent);
+        return kMessageNotSent;
+    }
+    SleepMs(500);
+    if (reply == nullptr || replyCap < 2) return kNothingReceived;
+    memset(reply, 0, replyCap);
+    const int size = replyCap > INT_MAX ? INT_MAX : static_cast<int>(replyCap);
+    const int got = socket.RecebeMensagem(reply, size);
+    if (logger != nullptr)
+        logger->LogData("LLI SOCKET", reinterpret_cast<const unsigned char*>(reply),
+                        static_cast<int>(strnlen(reply, replyCap - 1)), lvl);
+    if (got != 1) {
+        Log(logger, level, kMsgNothingReceived);
+        return kNothingReceived;
+    }
+    // Half a reply read as a whole one could pass for an authorisation.
+    if (socket.Truncated()) {
+        char line[96];
+        FormatText(line, sizeof line, "Resposta do socket incompleta: %d bytes recebidos", socket.Received());
+        Log(logger, level, line);
+        return kNothingReceived;
+    }
+    return kBackEndAccepted;
 }
 
 }  // namespace orvan

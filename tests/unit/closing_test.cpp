@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/orvanlink.h"
+#include "integrators/contract.h"
 #include "integrators/dispatch.h"
 #include "nfce/sale_file.h"
 #include "tests/support/files.h"
@@ -190,6 +191,26 @@ TEST_F(ClosingTest, SendsAtMostFiveTimesWhileNegative) {
         EXPECT_EQ(v->status, k.state);
         EXPECT_EQ(ConfigNNF(), k.nNF);
     }
+}
+
+TEST_F(ClosingTest, ABackEndWhoseServiceIsDownIsTriedFiveTimes) {
+    WriteFile("Orvanlink.xml", NfceConfig(kElement[4]));
+    PaidSale();
+    orvan::ScriptedBackEnd down{};
+    down.send = [](ST_VENDA*, const orvan::BackEndCall& call) {
+        ++g.sends;
+        char reply[64];
+        // nothing listens on this address of the loopback
+        const orvan::ExchangeRequest r{"127.0.0.165", "1", 1, "NFCE", 4, nullptr, 0};
+        return orvan::Exchange(call.logger, call.level, r, reply, sizeof reply);
+    };
+    orvan::SetScriptedBackEndForTests(4, &down);
+    EXPECT_EQ(clsOrvanlink.dwNFCeFechar("S"), -24);
+    EXPECT_EQ(g.sends, 5);
+    EXPECT_EQ(LogCount("Erro ao abrir o socket."), 5);
+    EXPECT_EQ(Sale()->issuedMark, VENDA_NAO_EMITIDA);
+    EXPECT_EQ(Sale()->status, VENDA_PAGA);
+    EXPECT_EQ(ConfigNNF(), "41");
 }
 
 TEST_F(ClosingTest, ARefusalRecordsTheServicesReasonAndKeepsItsResultsInTheSale) {
