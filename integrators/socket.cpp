@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -87,7 +88,12 @@ int CNFCeSocket::RecebeMensagem(char* buffer, int size) {
         const ssize_t n =
             recv(m_iDescriptor, buffer + m_iReceived, static_cast<size_t>(limit - m_iReceived), MSG_DONTWAIT);
         if (n > 0) {
+            const int before = m_iReceived;
             m_iReceived += static_cast<int>(n);
+            if (HoldsEndMarker(buffer, before, m_iReceived)) {
+                m_eEnd = ReceiveEnd::kEndMarker;
+                break;
+            }
         } else if (n == 0) {
             m_eEnd = ReceiveEnd::kPeerClosed;
             break;
@@ -98,6 +104,15 @@ int CNFCeSocket::RecebeMensagem(char* buffer, int size) {
     }
     buffer[m_iReceived] = '\0';
     return m_iReceived > 0 ? 1 : 0;
+}
+
+bool CNFCeSocket::HoldsEndMarker(const char* buffer, int before, int now) const {
+    if (m_pszEndMarker == nullptr || m_pszEndMarker[0] == '\0') return false;
+    const int length = static_cast<int>(strlen(m_pszEndMarker));
+    // Only where the new bytes can complete it.
+    const int from = before - length + 1 > 0 ? before - length + 1 : 0;
+    return now - from >= length &&
+           memmem(buffer + from, static_cast<size_t>(now - from), m_pszEndMarker, static_cast<size_t>(length)) != nullptr;
 }
 
 bool CNFCeSocket::Truncated() const {

@@ -54,6 +54,7 @@ public:
         kBufferFull,  // size - 1 bytes stored: cut
         kCeiling,     // time-out 0 and 30 s or 1 MiB reached before the close: cut
         kReadError,   // a reset or another read error
+        kEndMarker,   // the reply holds the end marker: whole
     };
 
     CNFCeSocket();
@@ -72,6 +73,10 @@ public:
     // by the buffer, by the ceiling or by a read error is reported by
     // Truncated(); its bytes are still there.
     int RecebeMensagem(char* buffer, int size);
+    // A service whose reply ends with a marker of its own may keep the
+    // connection open: the receive also ends once the bytes hold marker
+    // (kept by pointer; null: until the close or the time-out).
+    void SetEndMarker(const char* marker) { m_pszEndMarker = marker; }
 
     int Received() const { return m_iReceived; }  // bytes stored by the last receive
     ReceiveEnd End() const { return m_eEnd; }
@@ -82,9 +87,11 @@ public:
 
 private:
     long long WaitMs() const;  // bound of the connect and of a stalled send
+    bool HoldsEndMarker(const char* buffer, int before, int now) const;
 
     int m_iDescriptor;  // -1: none
     int m_iTimeout;     // seconds
     int m_iReceived;
     ReceiveEnd m_eEnd;
+    const char* m_pszEndMarker = nullptr;
 };
