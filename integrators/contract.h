@@ -232,6 +232,10 @@ struct ExchangeRequest {
     // whose message carries credentials passes a masked copy.
     const char* logView;
     int logViewLength;
+    // Null: the reply ends when the peer closes or the time-out passes. A text:
+    // the reply also ends once it holds it (a service that keeps the
+    // connection open costs no time-out).
+    const char* endMarker = nullptr;
 };
 
 // One request and one reply over a fresh socket: connect (-24 "Erro ao abrir
