@@ -1,0 +1,174 @@
+// Demo step "nfce-integrator=paperless|tecnospeed": a paid sale closed through
+// the simulated PAPERLESS service (TCP 5500) or TECNOSPEED service (HTTP
+// 8081) on the printer simulator's address, its receipt printed, the number
+// advanced, then the service's status.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../nfce/sale_file.h"
+#include "Orvanlink.h"
+#include "demo_steps.h"
+
+namespace {
+
+template <size_t N>
+void Put(char (&field)[N], const char* text) {
+    memset(field, 0, N);
+    memcpy(field, text, strnlen(text, N - 1));
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// The NFCE section, added when an earlier step did not, without any
+// integrator element: the one chosen here is the only one.
+bool PrepareNfceSection(const std::string& path, bool* added) {
+    std::string xml = ReadAll(path);
+    *added = xml.find("<NFCE>") == std::string::npos;
+    if (*added) {
+        const size_t end = xml.find("</NAO_FISCAL>");
+        if (end == std::string::npos) return false;
+        xml.insert(end, "    <NFCE>\n      <ide></ide>\n      <emit></emit>\n      <cStat></cStat>\n"
+                        "      <xMotivo></xMotivo>\n    </NFCE>\n  ");
+    }
+    for (const char* name : {"ITWORKS", "PAPERLESS", "OOBJ", "TECNOSPEED", "EDICOM"}) {
+        const std::string empty = std::string("<") + name + "/>";
+        const std::string open = std::string("<") + name + ">", close = std::string("</") + name + ">";
+        for (size_t at; (at = xml.find(empty)) != std::string::npos;) xml.erase(at, empty.size());
+        for (size_t at; (at = xml.find(open)) != std::string::npos;) {
+            const size_t end = xml.find(close, at);
+            if (end == std::string::npos) return false;
+            xml.erase(at, end + close.size() - at);
+        }
+    }
+    return WriteAll(path, xml);
+}
+
+// What the sale operations leave after two items and a cash payment.
+bool WritePaidSale(const std::string& path) {
+    std::unique_ptr<ST_VENDA> v(new ST_VENDA());
+    memset(v.get(), 0, sizeof *v);
+    v->status = VENDA_PAGA;
+    struct Item {
+        const char* code;
+        const char* name;
+        int64_t qty, price;
+    } items[] = {{"7891000100103", "CAF\xC9 TORRADO 500G", 10000, 1890}, {"7891000055502", "P\xC3O DE QUEIJO", 30000, 250}};
+    int slot = 0;
+    for (const Item& it : items) {
+        ST_NFCE_ITEM& d = v->det[++slot];
+        Put(d.cProd, it.code);
+        Put(d.cEAN, it.code);
+        Put(d.xProd, it.name);
+        Put(d.uCom, "UN");
+        Put(d.NCM, "09012100");
+        Put(d.CST, "01");
+        Put(d.CFOP, "5102");
+        d.pICMS = 1800;
+        d.pPIS = 165;
+        d.pCOFINS = 760;
+        d.qCom = it.qty;
+        d.vUnCom = it.price;
+        d.vProd = it.qty * it.price / 10000;
+        d.vICMS = d.vProd * 18 / 100;
+        v->vNF += d.vProd;
+        v->vICMS += d.vICMS;
+    }
+    v->nItensAtivos = v->nUltimoItem = slot;
+    v->nPagamentos = 1;
+    Put(v->detPag[0].tPag, "01");
+    v->detPag[0].vPag = 3000;
+    v->vPago = 3000;
+    v->vTrocoPagamento = v->vPago - v->vNF;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(v.get()), sizeof *v);
+    return static_cast<bool>(out);
+}
+
+std::string ConfiguredNumber(const std::string& path) {
+    const std::string xml = ReadAll(path);
+    const size_t a = xml.find("<nNF>"), b = xml.find("</nNF>");
+    return a == std::string::npos || b == std::string::npos ? "?" : xml.substr(a + 5, b - a - 5);
+}
+
+bool Settings(const char* element, const char* const (*pairs)[2], size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (ORVAN_NFCe_Config_Integrador(element, pairs[i][0], pairs[i][1]) != 1) {
+            printf("ORVAN_NFCe_Config_Integrador(%s, %s) failed\n", element, pairs[i][0]);
+            return false;
+        }
+    }
+    return true;
+}
+
+int NfceIntegrator(const DemoContext& ctx) {
+    const bool paperless = ctx.option == "paperless";
+    if (!paperless && ctx.option != "tecnospeed") {
+        printf("nfce-integrator: the option is paperless or tecnospeed\n");
+        return 1;
+    }
+    const std::string config = ctx.dir + "/Orvanlink.xml";
+    bool added = false;
+    if (!PrepareNfceSection(config, &added)) return 1;
+    if (added) {
+        int rc = ORVAN_NFCe_Config_Ide("35", "VENDA", "0", "65", "1", "41", "-03:00", "1", "3550308", "4", "1", "2",
+                                       "1", "1", "1", "0", "DEMO 1.0");
+        rc = rc == 1 ? ORVAN_NFCe_Config_Emit("12345678000190", "PADARIA BOM P\xC3O LTDA", "111111111111", "3",
+                                              "RUA DAS FLORES", "100", "CENTRO", "3550308", "S\xC3O PAULO", "SP",
+                                              "01001000")
+                     : rc;
+        if (rc != 1) return 1;
+    }
+    const char* ip = ctx.printer.c_str();
+    if (paperless) {
+        const char* const pairs[][2] = {{"IP", ip},           {"PORTA", "5500"},          {"TIMEOUT_SOCKET", "5"},
+                                        {"Modo", "0"},        {"CNPJ", "12345678000190"}, {"Loja", "0001"},
+                                        {"PDV", "0001"},      {"Sessao", "00000"}};
+        if (!Settings("PAPERLESS", pairs, sizeof pairs / sizeof pairs[0])) return 1;
+        printf("PAPERLESS at %s:5500\n", ip);
+    } else {
+        const char* const pairs[][2] = {
+            {"IP", ip},           {"PORTA", "8081"},          {"TIMEOUT_SOCKET", "5"},
+            {"Usuario", "demo"},  {"Senha", "demo-senha"},    {"Grupo", "loja1"},
+            {"CNPJ", "12345678000190"}, {"NeverStop", "N"},   {"UrlConsulta", "http://consulta.sim/nfce/qrcode"},
+            {"cIdToken", "000001"}, {"CSC", "DEMO-CSC-0001"}};
+        if (!Settings("TECNOSPEED", pairs, sizeof pairs / sizeof pairs[0])) return 1;
+        printf("TECNOSPEED at http://%s:8081 (query mode)\n", ip);
+    }
+    if (!WritePaidSale(ctx.dir + "/venda.bin")) return 1;
+    const std::string before = ConfiguredNumber(config);
+    printf("venda.bin: 2 items, R$ 26,40, paid R$ 30,00 in cash; number %s\n", before.c_str());
+
+    if (IniciaPorta(ctx.printer.c_str()) != 1) return 1;
+    const int closed = ORVAN_NFCe_Fechar("S");
+    FechaPorta();
+    printf("ORVAN_NFCe_Fechar(\"S\") = %d\n", closed);
+    char key[45] = "", protocol[45] = "";
+    ORVAN_NFCe_Obter_Informacao("1", key);
+    ORVAN_NFCe_Obter_Informacao("2", protocol);
+    printf("chave %s, protocolo %s\n", key, protocol[0] != '\0' ? protocol : "(conting\xEAncia)");
+    const std::string next = ConfiguredNumber(config);
+    printf("next number in Orvanlink.xml: %s\n", next.c_str());
+    char status[4] = "";
+    const int rc = ORVAN_NFCe_Verifica_Servidor(status);
+    printf("ORVAN_NFCe_Verifica_Servidor = %d, %s\n", rc, status);
+    return closed == 1 && next != before && strlen(key) == 44 ? 0 : 1;
+}
+
+}  // namespace
+
+DEMO_STEP("nfce-integrator", NfceIntegrator);
