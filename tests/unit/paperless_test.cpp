@@ -325,6 +325,17 @@ TEST_F(PaperlessService, AcceptedReplyWithoutAKeyIsRefused) {
     EXPECT_STREQ(v->config.nProt, "");
 }
 
+TEST_F(PaperlessService, SendGoesOnWithoutAKey) {
+    auto v = textint::FixtureSale();
+    textint::SetKeyParts(&v->config);  // a second build on the same record fails
+    EXPECT_EQ(Backend().dwEnviaNFCE(v.get()), 1);
+    const std::vector<int> codes = responder->Codes();
+    EXPECT_EQ(codes, std::vector<int>{2}) << "no date asked without a key";
+    EXPECT_STREQ(v->config.dhEmi, "2026-12-31T10:20:30-03:00");
+    EXPECT_EQ(strlen(v->config.chNFe), 44u) << "the service's key of record";
+    EXPECT_EQ(std::string(v->config.chNFe).substr(35, 8), "12345678");
+}
+
 TEST_F(PaperlessService, CancelSendsTheKeyAndStoresItsSessao) {
     const std::string key = "35261212345678000195650010000000251004100427";
     EXPECT_EQ(Backend().dwCancelarNFCE("25", "1", key.c_str(), "135", "motivo"), 1);

@@ -12,6 +12,7 @@
 #include "integrator_sim.h"
 #include "integrator_sim_tecnospeed.h"
 #include "integrators/contract.h"
+#include "integrators/socket.h"
 #include "tests/unit/text_integrator_fixture.h"
 #include "util/text.h"
 
@@ -258,6 +259,12 @@ std::string Hex(const std::string& text) {
         out.push_back(kHex[b & 15]);
     }
     return out;
+}
+
+double CpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 class TecnospeedService : public ::testing::Test {
@@ -537,12 +544,54 @@ TEST_F(TecnospeedService, SilenceIsNothingReceivedAtTheTimeOut) {
     sim.SetMode(Mode::kSilent);
     auto v = textint::FixtureSale();
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuMs();
     EXPECT_EQ(Backend().dwEnviaNFCE(v.get()), orvan::kNothingReceived);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(CpuMs() - cpu, 150.0);
     EXPECT_GE(ms, 900);
     EXPECT_LT(ms, 2500);
     EXPECT_EQ(work.log().Count("Erro ao receber mensagem do socket."), 1);
+}
+
+TEST_F(TecnospeedService, HeldConnectionWithoutTimeOutMeetsTheCeiling) {
+    WriteSettings(false, "0");
+    sim.SetMode(Mode::kAnswerAndStay);
+    orvan::SocketCeilingForTests() = {300, 1 << 20};
+    char out[4] = "";
+    ST_NFCE_CONFIG cfg;
+    memset(&cfg, 0, sizeof cfg);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuMs();
+    EXPECT_EQ(Backend().dwVerificaServidor(out, &cfg), orvan::kNothingReceived);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    orvan::ResetSocketCeiling();
+    EXPECT_GE(ms, 250);
+    EXPECT_LT(ms, 1500);
+    EXPECT_LT(CpuMs() - cpu, 150.0);
+    EXPECT_STREQ(out, "");
+}
+
+TEST_F(TecnospeedService, GarbageFailsEveryOperationWithALogLine) {
+    IntegratorSim fixed;
+    ASSERT_TRUE(fixed.Listen(kAddress, 0));
+    fixed.SetReply("\x15GARBAGE\r\n\r\n100,ok\r\n");
+    work.WriteSettings("TECNOSPEED", {{"IP", kAddress}, {"PORTA", std::to_string(fixed.Port())},
+                                      {"TIMEOUT_SOCKET", "1"}});
+    auto v = textint::FixtureSale();
+    EXPECT_EQ(Backend().dwEnviaNFCE(v.get()), 0);
+    ST_NFCE_CONFIG cfg;
+    memset(&cfg, 0, sizeof cfg);
+    EXPECT_EQ(Backend().dwCancelarNFCE("25", "1", kKey, "", "x", &cfg), 0);
+    EXPECT_EQ(Backend().dwInutilizarNFCe("1", "2", "1", "x", &cfg), 0);
+    char out[4] = "";
+    EXPECT_EQ(Backend().dwVerificaServidor(out, &cfg), 0);
+    char nProt[33] = "", dh[33] = "";
+    EXPECT_EQ(Backend().dwDadosAutorizacao(kKey, nProt, dh), 0);
+    EXPECT_EQ(work.log().Count("TECNOSPEED: resposta sem linha de status HTTP"), 5);
+    EXPECT_STREQ(cfg.cStat, "");
+    EXPECT_STREQ(v->config.cStat, "");
 }
 
 TEST_F(TecnospeedService, LongestSaleGoesWholeInBothModes) {
