@@ -3,6 +3,7 @@
 #include "printer_sim.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 #include "sim_measure.h"
@@ -15,12 +16,14 @@ using namespace detail;
 struct PrinterModel::Impl {
     // Answers and settings.
     int status[256];
+    bool status_fixed[256];               // set by SetStatus: wins over the slip state
+    std::deque<int> status_sequence[256]; // answered in turn before anything else
     int sensor[256];
     std::map<int, std::string> identity;
     std::map<int, std::string> switches;
     std::map<int, int> settings;
     bool has_micr = false;
-    std::string micr;
+    Bytes micr_reply;
     bool silent = false;
     int reply_budget = -1;
     bool error_pending = false;
@@ -48,10 +51,24 @@ struct PrinterModel::Impl {
     bool has_graphic = false;
     size_t graphic_width = 0, graphic_height = 0;
 
+    // Slip station.
+    enum Station { kReceipt, kSlip, kValidation };
+    Station station = kReceipt;
+    bool slip_top = false, slip_bottom = false;
+    bool validation_paper = false;
+    bool slip_waiting = false;
+    int paper_after = 0;   // empty readings before the paper goes in; -1 never
+    int slip_empty_reads = 0;
+    int validation_empty_reads = 0;
+    bool wait_after_page = false;
+    int pos_x = 0, pos_y = 0;
+    bool pos_pending = false;
+
     TextView view;
 
     Impl() {
         std::fill(std::begin(status), std::end(status), 0x12);
+        std::fill(std::begin(status_fixed), std::end(status_fixed), false);
         std::fill(std::begin(sensor), std::end(sensor), 0x00);
         identity[0x41] = "1.00.00";
         identity[0x42] = "ORVAN";
@@ -64,9 +81,21 @@ struct PrinterModel::Impl {
 
     // ---- view -------------------------------------------------------------
 
-    void Char(uint8_t b) { view.Char(b, style, align); }
+    // Text placed on a slip page shows where it was placed.
+    void PositionMark() {
+        if (!pos_pending || view.line_started || !page_mode || station == kReceipt) return;
+        view.Begin("[AT " + Decimal(pos_x) + "," + Decimal(pos_y) + "]");
+        pos_pending = false;
+    }
+    void Char(uint8_t b) {
+        PositionMark();
+        view.Char(b, style, align);
+    }
     void FinishLine() { view.FinishLine(); }
-    void LineFeed() { view.LineFeed(); }
+    void LineFeed() {
+        PositionMark();
+        view.LineFeed();
+    }
     void Placeholder(const std::string& text) { view.Placeholder(text); }
 
     // ---- replies ------------------------------------------------------------
@@ -91,6 +120,38 @@ struct PrinterModel::Impl {
     int SettingValue(int a) const {
         const auto it = settings.find(a);
         return it == settings.end() ? 0 : it->second;
+    }
+
+    // ---- slip station ---------------------------------------------------------
+
+    // The station and its sensors as DLE EOT 5 and 6 report them: 08 waiting
+    // for a slip, 20 / 40 top / bottom sensor without paper (5), 20 no
+    // validation paper (6), on the fixed bits 12.
+    int SlipStatus(int n) {
+        if (n == 5) {
+            if (!slip_top && !slip_bottom && paper_after >= 0 && slip_empty_reads++ >= paper_after) {
+                slip_top = slip_bottom = true;
+            }
+            return 0x12 | (slip_waiting ? 0x08 : 0) | (slip_top ? 0 : 0x20) | (slip_bottom ? 0 : 0x40);
+        }
+        if (!validation_paper && paper_after >= 0 && validation_empty_reads++ >= paper_after) {
+            validation_paper = true;
+        }
+        return 0x12 | (validation_paper ? 0 : 0x20);
+    }
+
+    bool Eject() {
+        if (station == kValidation) {
+            validation_paper = false;
+            validation_empty_reads = 0;
+        } else if (station == kSlip || slip_top || slip_bottom) {
+            slip_top = slip_bottom = false;
+            slip_empty_reads = 0;
+        } else {
+            return false;
+        }
+        Placeholder("[EJECT]");
+        return true;
     }
 
     // ---- commands -----------------------------------------------------------
@@ -120,7 +181,7 @@ struct PrinterModel::Impl {
             if (page_mode) {
                 page_mode = false;
                 Placeholder("[END PAGE]");
-            } else if (view.line_started) {
+            } else if (!Eject() && view.line_started) {
                 FinishLine();
             }
             break;
@@ -134,6 +195,7 @@ struct PrinterModel::Impl {
         switch (p[1]) {
         case 0x0C:
             if (page_mode) Placeholder("[PRINT PAGE]");
+            if (page_mode && station == kSlip && wait_after_page) slip_waiting = true;
             break;
         case '@':
             Initialize();
@@ -193,7 +255,25 @@ struct PrinterModel::Impl {
             Placeholder("[DIRECTION " + Decimal(n & 3) + "]");
             break;
         case '$':
-            Placeholder("[POS X " + Decimal(U16(p + 2)) + "]");
+            pos_x = static_cast<int>(U16(p + 2));
+            pos_pending = true;
+            if (!page_mode || station == kReceipt) Placeholder("[POS X " + Decimal(pos_x) + "]");
+            break;
+        case '=':
+            Placeholder("[SELECT " + Decimal(n) + "]");
+            break;
+        case 'f':
+            Placeholder("[SLIP WAIT " + Decimal(n) + " " + Decimal(p[3]) + "]");
+            break;
+        case 'F':
+            Placeholder("[EJECT SIDE " + Decimal(n & 1) + "]");
+            break;
+        case 'c':
+            if (n == '0') {
+                const uint8_t m = p[3];
+                station = (m & 0x08) ? kValidation : (m & 0x04) ? kSlip : kReceipt;
+                Placeholder(station == kValidation ? "[VALIDATION]" : station == kSlip ? "[SLIP]" : "[RECEIPT]");
+            }
             break;
         case '*':
             Placeholder("[IMAGE " + Decimal(U16(p + 3)) + "x" + (n == 32 || n == 33 ? "24" : "8") + "]");
@@ -361,6 +441,17 @@ struct PrinterModel::Impl {
         }
     }
 
+    // GS ( G fn m: fn 30 m 04 selects the slip station.
+    void SlipPaper(const uint8_t* p, size_t len) {
+        if (len < 7) return;
+        if (p[5] == 0x30) {
+            station = p[6] == 0x04 ? kSlip : kReceipt;
+            Placeholder(station == kSlip ? "[SLIP]" : "[RECEIPT]");
+        } else {
+            Placeholder("[SLIP 0x" + Hex2(p[5]) + " " + Decimal(p[6]) + "]");
+        }
+    }
+
     void Gs(const uint8_t* p, size_t len) {
         const uint8_t n = len > 2 ? p[2] : 0;
         switch (p[1]) {
@@ -396,7 +487,9 @@ struct PrinterModel::Impl {
             break;
         }
         case '$':
-            Placeholder("[POS Y " + Decimal(U16(p + 2)) + "]");
+            pos_y = static_cast<int>(U16(p + 2));
+            pos_pending = true;
+            if (!page_mode || station == kReceipt) Placeholder("[POS Y " + Decimal(pos_y) + "]");
             break;
         case 'k':
             Barcode(p, len);
@@ -405,6 +498,7 @@ struct PrinterModel::Impl {
             if (n == 'k') Symbol(p, len);
             if (n == 'L') Graphics(p, len, 5);
             if (n == 'E') Configuration(p, len);
+            if (n == 'G') SlipPaper(p, len);
             break;
         case '8':
             if (n == 'L') Graphics(p, len, 7);
@@ -423,17 +517,13 @@ struct PrinterModel::Impl {
         switch (p[1]) {
         case '(':
             if (p[2] == 'L' && len >= 6 && p[5] == 0x42) Placeholder("[FEED TO CUT]");
+            if (p[2] == 'f') Placeholder("[MICR SETUP]");
             break;
         case 'a':
             if (p[2] == '0') {
                 Record(RequestKind::kMicr, p[3]);
                 Placeholder("[MICR]");
-                if (has_micr) {
-                    Bytes reply{0x37, 0x2A, 0x30, 0x40, 0x1F};
-                    reply.insert(reply.end(), micr.begin(), micr.end());
-                    reply.push_back(0x00);
-                    Answer(std::move(reply));
-                }
+                if (has_micr) Answer(micr_reply);
             }
             break;
         case 'p':
@@ -451,6 +541,12 @@ struct PrinterModel::Impl {
             Record(RequestKind::kStatus, n);
             Placeholder("[STATUS " + Decimal(n) + "]");
             int value = status[n];
+            if (!status_sequence[n].empty()) {
+                value = status_sequence[n].front();
+                status_sequence[n].pop_front();
+            } else if ((n == 5 || n == 6) && !status_fixed[n]) {
+                value = SlipStatus(n);
+            }
             if (n == 2 && error_pending && value >= 0) value |= 0x40;
             if (value >= 0) Answer(Bytes{static_cast<uint8_t>(value)});
             break;
@@ -458,7 +554,8 @@ struct PrinterModel::Impl {
         case 0x05:
             Record(RequestKind::kRecover, n);
             if (n == 2) error_pending = false;
-            Placeholder(n == 2 ? "[RECOVER]" : "[RECOVER " + Decimal(n) + "]");
+            if (n == 3) slip_waiting = false;
+            Placeholder(n == 2 ? "[RECOVER]" : n == 3 ? "[CANCEL SLIP WAIT]" : "[RECOVER " + Decimal(n) + "]");
             break;
         case 0x14:
             if (n == 1) Placeholder("[DRAWER " + Decimal(p[3] & 1) + "]");
@@ -543,7 +640,14 @@ void PrinterModel::ClearRecording() {
     impl_->fed = 0;
 }
 
-void PrinterModel::SetStatus(int n, int value) { impl_->status[n & 0xFF] = value < 0 ? -1 : value & 0xFF; }
+void PrinterModel::SetStatus(int n, int value) {
+    impl_->status[n & 0xFF] = value < 0 ? -1 : value & 0xFF;
+    impl_->status_fixed[n & 0xFF] = true;
+}
+
+void PrinterModel::SetStatusSequence(int n, const std::vector<int>& answers) {
+    impl_->status_sequence[n & 0xFF].assign(answers.begin(), answers.end());
+}
 void PrinterModel::SetSensor(int n, int value) { impl_->sensor[n & 0xFF] = value < 0 ? -1 : value & 0xFF; }
 void PrinterModel::SetIdentity(int n, const std::string& text) { impl_->identity[n & 0xFF] = text; }
 void PrinterModel::ClearIdentity(int n) { impl_->identity.erase(n & 0xFF); }
@@ -563,8 +667,38 @@ void PrinterModel::SetSetting(int a, int value) { impl_->settings[a & 0xFF] = va
 int PrinterModel::Setting(int a) const { return impl_->SettingValue(a & 0xFF); }
 
 void PrinterModel::SetMicr(const std::string& text) {
+    Bytes reply{0x37, 0x2A, 0x30, 0x40, 0x1F};
+    reply.insert(reply.end(), text.begin(), text.end());
+    reply.push_back(0x00);
+    SetMicrReply(reply);
+}
+
+void PrinterModel::SetMicrReply(const Bytes& reply) {
     impl_->has_micr = true;
-    impl_->micr = text;
+    impl_->micr_reply = reply;
+}
+
+void PrinterModel::ClearMicr() { impl_->has_micr = false; }
+
+void PrinterModel::SetSlipPaper(bool top, bool bottom) {
+    impl_->slip_top = top;
+    impl_->slip_bottom = bottom;
+    impl_->slip_empty_reads = 0;
+}
+
+void PrinterModel::SetValidationPaper(bool present) {
+    impl_->validation_paper = present;
+    impl_->validation_empty_reads = 0;
+}
+
+void PrinterModel::SetSlipWaiting(bool waiting) { impl_->slip_waiting = waiting; }
+void PrinterModel::SetPaperAfter(int requests) { impl_->paper_after = requests < 0 ? -1 : requests; }
+void PrinterModel::SetWaitAfterPage(bool on) { impl_->wait_after_page = on; }
+
+SlipState PrinterModel::Slip() const {
+    const Impl& i = *impl_;
+    return SlipState{i.station == Impl::kSlip, i.station == Impl::kValidation, i.slip_top, i.slip_bottom,
+                     i.validation_paper, i.slip_waiting};
 }
 
 bool PrinterModel::InSettingMode() const { return impl_->setting_mode; }

@@ -162,6 +162,12 @@ void TextView::StartLine(int align) {
     if (align == 2) line += "[RIGHT]";
 }
 
+void TextView::Begin(const std::string& mark) {
+    if (line_started) return;
+    line_started = true;
+    line += mark;
+}
+
 void TextView::Char(uint8_t b, const Style& style, int align) {
     StartLine(align);
     SyncMarks(style);

@@ -44,6 +44,8 @@ struct TextView {
     bool line_started = false;
     Style shown;
 
+    // Starts a line with a mark of its own (nothing when one is started).
+    void Begin(const std::string& mark);
     // One character in the style and alignment given.
     void Char(uint8_t b, const Style& style, int align);
     void FinishLine();
