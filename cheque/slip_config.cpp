@@ -115,7 +115,7 @@ int COrvanlink::dwLerConfigParcelas(ST_PARCELAS* parcelas) {
         int numero = 0;
         if (ChildInt(xml, "NUMERO", &numero)) {
             if (numero > kParcelas) {
-                vLogf("PARCELA com NUMERO %d ignorada: o limite e %d", numero, kParcelas);
+                vLogf("PARCELA com NUMERO %d ignorada: o limite \xE9 %d", numero, kParcelas);
                 record = -1;
             } else {
                 record = numero < 1 ? 0 : numero - 1;
