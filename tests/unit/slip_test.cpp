@@ -615,6 +615,16 @@ TEST_F(SlipTest, InstalmentWaitsAndErrors) {
     }
 }
 
+// The wait for paper loading, which no operation calls, ends after 10 s.
+TEST_F(SlipTest, LoadingPaperWaitIsBounded) {
+    EXPECT_EQ(clsOrvanlink.dwVerificaCarregandoPapel(), 1);
+    sim_.SetStatus(0, 0x16);
+    EXPECT_EQ(clsOrvanlink.dwVerificaCarregandoPapel(), 0);
+    EXPECT_GE(FakeTime::Slept(), 9500);
+    EXPECT_LE(FakeTime::Slept(), 10000);
+    EXPECT_EQ(FakeTime::sleeps.size() + 2, Got().size() / 4) << "one request every 500 ms";
+}
+
 // ---- NULL arguments ----------------------------------------------------------------------
 
 TEST_F(SlipTest, NullArguments) {
