@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cheque/cheque.h"
 #include "util/logger.h"
 
 class CMarkup;
@@ -198,9 +199,56 @@ public:
     // ---- CF-e SAT document and receipt (sat/)
 
     // ---- cheques, amounts in words (cheque/)
+    // Pure builders of the cheque's texts (sizes in cheque/cheque.h).
+    // "#integer,cents#" into out (kValorTexto bytes); empty when the integer
+    // part is longer than 19 characters.
+    void vFormataValor(const char* value, char* out);
+    // The amount in words into out (kExtenso bytes): 1, or 0 with out empty
+    // when the amount is out of range or the words do not fit.
+    int dwFormataValorExtenso(const char* valueText, char* out, const ST_CHEQUE_MOEDA* moeda,
+                              bool centsWord);
+    // 1; -5 bad length; -6 bad month. Outputs: kDia, kMesNome, kAno bytes.
+    int dwFormataDataExtenso(const char* date, char* day, char* month, char* year);
+    void vQuebraValor(int centavos, int* billions, int* millions, int* thousands, int* units, int* cents);
+    // Appenders write at the first NUL of out, within cap bytes.
+    void vNumeroExtenso(int n, char* out, bool first, size_t cap);
+    void vAdicionaTexto(tMessage message, char* out, size_t cap);
+    void vAdicionaChar(char c, char* out, size_t cap);
+    void vAdicionaMoeda(char* out, int units, const ST_CHEQUE_MOEDA* moeda, size_t cap);
+    void vClearData(char* text, char c, int length);
+    // A caller's value: digits, thousands points each before three digits,
+    // at most one comma; its centavos (decimals past two dropped), 1 to the
+    // largest cheque. False otherwise.
+    bool bValorCheque(const char* value, int64_t* centavos);
+
+    // 1, -2 no layout, -3 incomplete layout, -4 no file or section.
+    int dwLerCoordenadas(int code, ST_CHEQUE_DATA* data, ST_CHEQUE_MOEDA* moeda, int* timeout);
+    // Text at a form position (configuration units) or at dots; the text
+    // printer's result (0 sent).
+    int dwEnviaTextoCoordenada(int horizontal, int vertical, int width, const char* text);
+    int dwEnviaTextoCoordenadaPura(int x, int y, const char* text);
+    // 1 paper, -1 time-out, 0 request not sent.
+    int dwVerificaPapelCheque(int timeout);
+    int dwImprimeCheque(const char* code, const char* value, const char* date, const char* payee,
+                        const char* city, const char* extra);
 
     // slip station: paper status, MICR, authentication and slip text (cheque/)
     int dwChecaCoordenadas();
+    int dwLerConfigMICR(ST_MICR* micr);
+    int dwLerConfigParcelas(ST_PARCELAS* parcelas);
+    // Status texts into text (at least 4 bytes): 1, or 0 and an empty text.
+    int dwVerificaSlip(char* text);
+    int dwVerificaSlipEX(char* text);
+    int dwVerificaPapelChequeEX(int timeout);
+    // 1 and the MICR text (out: 65 bytes), -1 no cheque, -8 no valid reading.
+    int dwLeMICR(char* out);
+    int dwAutenticarImprimir(int horizontal, int vertical, const char* text);
+    int dwAutenticarImprimirEX(int horizontal, int vertical, const char* text);
+    int dwSlipImprimir(const char* text);
+    int dwAutenticarImprimirParcela(const char* line1, const char* line2, int instalment, int late);
+    int dwVerificaCarregandoPapel();
+    // The paper wait of both stations: DLE EOT n until a sensor of mask sees paper.
+    int dwEsperaPapel(int timeout, unsigned char n, unsigned char mask);
 
     // fields, in the order every part of the library knows them by
     Logger clsLogger;

@@ -106,8 +106,15 @@ int ORVAN_NFCe_Imprimir(const char* caminho, const char* modo);
 /* CF-e SAT receipts */
 
 /* Cheques */
+int ImprimeCheque(const char* codigo, const char* valor, const char* data, const char* favorecido,
+                  const char* cidade, const char* adicional);
 
 /* MICR, authentication and slip */
+int LeMICR(char* micr);
+int Autenticar_Imprimir_Parcela(const char* linha1, const char* linha2, int parcela, int atraso);
+int Le_Status_Slip(char* status);
+int ImprimeAutenticacao(const char* horizontal, const char* vertical, const char* texto);
+int ImprimeSlip(const char* texto);
 
 /* Kept for compatibility: they do nothing and return 1 */
 int AjustaLarguraPapel(int largura);
@@ -132,6 +139,8 @@ int VerificaPapelPresenter(void);
 
 /* object-only begin: in libOrvanlink.o, not exported by the shared library */
 int ImprimeTextoTagEX(const unsigned char* texto);
+int Le_Status_SlipEX(char* status);
+int ImprimeAutenticacaoEX(const char* horizontal, const char* vertical, const char* texto);
 /* object-only end */
 
 #ifdef __cplusplus
