@@ -79,6 +79,8 @@ int AlteraTamanhoBuffer(int tamanho);
 /* NFC-e reprint, message and printing from XML */
 
 /* CF-e SAT receipts */
+int ORVAN_SAT_Imprimir(const char* arquivo, const char* modo);
+int ORVAN_SAT_Imprimir_Cancelamento(const char* arquivo, const char* assinatura, const char* teste);
 
 /* Cheques */
 
