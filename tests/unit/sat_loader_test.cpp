@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/orvanlink.h"
+#include "sat/receipt.h"
 #include "sat/sat.h"
 #include "tests/support/files.h"
 #include "util/text.h"
@@ -197,6 +198,33 @@ TEST(SatLoader, Lookups) {
         orvan::CopyField(uf, s.code);
         clsOrvanlink.vRecuperaUF(uf);
         EXPECT_STREQ(uf, s.letters) << s.code;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sale with only its ide: every other field prints empty, nothing fails.
+TEST(SatLoader, DocumentWithoutEmitDestTotalAndPgtoPrintsEmptyFields) {
+    auto sat = Fresh();
+    ASSERT_EQ(clsOrvanlink.dwSatCarregaXML((kData + "bare.xml").c_str(), sat.get()), 1);
+    EXPECT_EQ(sat->nItens, 0);
+    EXPECT_EQ(sat->nPagamentos, 0);
+    for (int layout = 1; layout <= 6; ++layout) {
+        SCOPED_TRACE(layout);
+        std::string all;
+        int chunks = 0;
+        orvan::BuildSatReceipt(*sat, layout, true, true, [&](const char* text, bool) {
+            all += text;
+            ++chunks;
+        });
+        EXPECT_EQ(chunks, 7);
+        EXPECT_NE(all.find("<ce>\n</ce><ce>\n</ce><ce>     \n</ce>\n"), std::string::npos) << all;
+        EXPECT_NE(all.find("CPF/CNPJ do Consumidor: \n"), std::string::npos);
+        EXPECT_NE(all.find("<ce>2015081 - 1430\n</ce>"), std::string::npos) << "short date and time as they stand";
+        EXPECT_EQ(all.find("TOTAL R$"), std::string::npos);
+        EXPECT_NE(all.find("|20150811430|||<correcao>"), std::string::npos) << all;
     }
 }
 
