@@ -13,6 +13,8 @@ struct ST_VENDA;
 struct ST_NFCE_CONFIG;
 struct ST_NFCE_PRODUTO;
 struct ST_ITEM_COLUMNS;
+struct ST_SAT;
+struct ST_PAGAMENTO_SAT;
 
 constexpr size_t TAG_BUFFER_SIZE = 409300;
 constexpr size_t LOG_BUFFER_SIZE = 20481;
@@ -197,6 +199,16 @@ public:
     int dwNFCeObterInformacao(const char* which, char* output);
 
     // ---- CF-e SAT document and receipt (sat/)
+    // Fills the zeroed record from the CF-e or CFeCanc file: 1 for either root, 0 otherwise.
+    int dwSatCarregaXML(const char* path, ST_SAT* sat);
+    void vRecuperaUF(char* uf);  // a state code in the 3-byte field becomes its letters
+    void vRecuperaPagamento(ST_PAGAMENTO_SAT* mp);
+    int vCheckIsZero(const char* value);
+    // Entry-point methods: load the file and print its extract (1 printed, 0 not).
+    int dwImprimeSAT_XML(const char* path, const char* mode);
+    int dwImprimeCancelamentoSAT_XML(const char* path, const char* signature, const char* test);
+    // Prints the extract of the loaded record; 1 only when every chunk was sent.
+    int dwImprimeSAT(ST_SAT* sat, bool detalhado);
 
     // ---- cheques, amounts in words (cheque/)
     // Pure builders of the cheque's texts (sizes in cheque/cheque.h).

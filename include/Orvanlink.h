@@ -104,6 +104,8 @@ int ORVAN_NFCe_Imprimir_Mensagem(const char* texto);
 int ORVAN_NFCe_Imprimir(const char* caminho, const char* modo);
 
 /* CF-e SAT receipts */
+int ORVAN_SAT_Imprimir(const char* arquivo, const char* modo);
+int ORVAN_SAT_Imprimir_Cancelamento(const char* arquivo, const char* assinatura, const char* teste);
 
 /* Cheques */
 int ImprimeCheque(const char* codigo, const char* valor, const char* data, const char* favorecido,
