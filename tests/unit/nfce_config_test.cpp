@@ -12,6 +12,7 @@
 
 #include "core/orvanlink.h"
 #include "nfce/sale_file.h"
+#include "util/xmlkit.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -63,7 +64,10 @@ protected:
         }
         return s;
     }
+    // The XML kit loads it back; so does xmllint where it is installed.
     static void ExpectWellFormed() {
+        CMarkup again;
+        EXPECT_TRUE(again.Load("./Orvanlink.xml"));
         if (system("command -v xmllint >/dev/null 2>&1") != 0) return;
         EXPECT_EQ(system("xmllint --noout Orvanlink.xml"), 0);
     }
