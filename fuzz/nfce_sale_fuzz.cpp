@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,13 @@ void EnterOwnFolder() {
     static bool done = false;
     if (done) return;
     done = true;
-    std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/orvan-fuzz-XXXXXX" : "/tmp/orvan-fuzz-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr || chdir(tmpl.c_str()) != 0) abort();
+    static std::string folder =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm/orvan-fuzz-XXXXXX" : "/tmp/orvan-fuzz-XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr || chdir(folder.c_str()) != 0) abort();
+    atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
 }
 
 // Which file venda.bin is: every save replaces it by a new one.
