@@ -146,6 +146,45 @@ public:
     void vAtualizaTag(CMarkup& xml, const char* name, const char* value);
 
     // ---- NFC-e sale operations (nfce/sale.cpp)
+    // Results: 1 done and saved, 0 a check failed or the save failed, -1..-4
+    // the state that refuses the operation, or the operation's own codes.
+    int dwNFCeAbrir(const char* CNPJCPF, const char* xNome, const char* xLgr, const char* nro,
+                    const char* xBairro, const char* cMun, const char* xMun, const char* UF, const char* CEP);
+    int dwNFCeAbrirEX(const char* CNPJCPF, const char* xNome, const char* xLgr, const char* nro,
+                      const char* xBairro, const char* cMun, const char* xMun, const char* UF, const char* CEP,
+                      const char* nNF, const char* serie);
+    int dwNFCeVenderItem(const char* code, const char* description, const char* qty, const char* qtyDecimals,
+                         const char* unit, const char* price, const char* priceDecimals, const char* icms);
+    int dwNFCeVenderItemEX(const char* code, const char* description, const char* qty, const char* qtyDecimals,
+                           const char* unit, const char* price, const char* priceDecimals, const char* icms,
+                           const char* NCM, const char* CST, const char* pis, const char* cofins,
+                           const char* CFOP, const char* CEST);
+    int dwNFCEDescAcresItem(const char* item, const char* type, const char* mode, const char* value,
+                            const char* decimals);
+    int dwNFCECancelaItem(const char* item);
+    int dwNFCECancelaItemParcial(const char* item, const char* qty, const char* decimals);
+    int dwNFCECancelaDescAcreItem(const char* item, const char* type);
+    int dwNFCEPagamento(const char* code, const char* value, const char* decimals, const char* tpIntegra,
+                        const char* CNPJ, const char* tBand, const char* cAut);
+    int dwNFCEEstornoPagamento(const char* source, const char* target, const char* value, const char* decimals);
+    int dwNFCeDadosConsumidor(const char* CNPJCPF, const char* xNome, const char* xLgr, const char* nro,
+                              const char* xBairro, const char* cMun, const char* xMun, const char* UF,
+                              const char* CEP, const char* email);
+    int dwNFCeDadosTransportadora(const char* CNPJCPF, const char* xNome, const char* IE, const char* xEnder,
+                                  const char* xMun, const char* UF);
+    int dwNFCeLeiImposto(const char* vMun, const char* pMun, const char* vEst, const char* pEst,
+                         const char* vFed, const char* pFed, const char* fonte, const char* versao);
+    int dwNFCeLeiImpostoEX(const char* text);
+    int dwNFCeObterEstado(char* state);  // writes "%d" of the state, at most 3 bytes
+    // Sums the items into vNF and vICMS and fixes them (state -3): 1, or 0
+    // past 15 digits with the record unchanged.
+    int vNFCETotalizaCupom(ST_VENDA* venda);
+    int dwNFCEValidaPagamento(const char* code);  // 1 or -16
+    // 1, -16 (code), or 0 when a new entry is needed and the table is full.
+    int dwNFCEAdicionaPagamento(ST_VENDA* venda, const char* code, int64_t amount, const char* tpIntegra,
+                                const char* CNPJ, const char* tBand, const char* cAut);
+    int dwNFCEIndicePagamento(const ST_VENDA* venda, const char* code);  // the first entry, or -16
+    int64_t iCalculaICMS(const ST_VENDA* venda, int item);
 
     // ---- receipt layout code and number texts (nfce/layout.cpp)
     // 1 to 6 from Modelo and Fonte of the configuration file; 5 on any problem.
