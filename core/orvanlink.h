@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cheque/cheque.h"
 #include "util/logger.h"
 
 class CMarkup;
@@ -12,6 +13,8 @@ struct ST_VENDA;
 struct ST_NFCE_CONFIG;
 struct ST_NFCE_PRODUTO;
 struct ST_ITEM_COLUMNS;
+struct ST_SAT;
+struct ST_PAGAMENTO_SAT;
 
 constexpr size_t TAG_BUFFER_SIZE = 409300;
 constexpr size_t LOG_BUFFER_SIZE = 20481;
@@ -143,6 +146,45 @@ public:
     void vAtualizaTag(CMarkup& xml, const char* name, const char* value);
 
     // ---- NFC-e sale operations (nfce/sale.cpp)
+    // Results: 1 done and saved, 0 a check failed or the save failed, -1..-4
+    // the state that refuses the operation, or the operation's own codes.
+    int dwNFCeAbrir(const char* CNPJCPF, const char* xNome, const char* xLgr, const char* nro,
+                    const char* xBairro, const char* cMun, const char* xMun, const char* UF, const char* CEP);
+    int dwNFCeAbrirEX(const char* CNPJCPF, const char* xNome, const char* xLgr, const char* nro,
+                      const char* xBairro, const char* cMun, const char* xMun, const char* UF, const char* CEP,
+                      const char* nNF, const char* serie);
+    int dwNFCeVenderItem(const char* code, const char* description, const char* qty, const char* qtyDecimals,
+                         const char* unit, const char* price, const char* priceDecimals, const char* icms);
+    int dwNFCeVenderItemEX(const char* code, const char* description, const char* qty, const char* qtyDecimals,
+                           const char* unit, const char* price, const char* priceDecimals, const char* icms,
+                           const char* NCM, const char* CST, const char* pis, const char* cofins,
+                           const char* CFOP, const char* CEST);
+    int dwNFCEDescAcresItem(const char* item, const char* type, const char* mode, const char* value,
+                            const char* decimals);
+    int dwNFCECancelaItem(const char* item);
+    int dwNFCECancelaItemParcial(const char* item, const char* qty, const char* decimals);
+    int dwNFCECancelaDescAcreItem(const char* item, const char* type);
+    int dwNFCEPagamento(const char* code, const char* value, const char* decimals, const char* tpIntegra,
+                        const char* CNPJ, const char* tBand, const char* cAut);
+    int dwNFCEEstornoPagamento(const char* source, const char* target, const char* value, const char* decimals);
+    int dwNFCeDadosConsumidor(const char* CNPJCPF, const char* xNome, const char* xLgr, const char* nro,
+                              const char* xBairro, const char* cMun, const char* xMun, const char* UF,
+                              const char* CEP, const char* email);
+    int dwNFCeDadosTransportadora(const char* CNPJCPF, const char* xNome, const char* IE, const char* xEnder,
+                                  const char* xMun, const char* UF);
+    int dwNFCeLeiImposto(const char* vMun, const char* pMun, const char* vEst, const char* pEst,
+                         const char* vFed, const char* pFed, const char* fonte, const char* versao);
+    int dwNFCeLeiImpostoEX(const char* text);
+    int dwNFCeObterEstado(char* state);  // writes "%d" of the state, at most 3 bytes
+    // Sums the items into vNF and vICMS and fixes them (state -3): 1, or 0
+    // past 15 digits with the record unchanged.
+    int vNFCETotalizaCupom(ST_VENDA* venda);
+    int dwNFCEValidaPagamento(const char* code);  // 1 or -16
+    // 1, -16 (code), or 0 when a new entry is needed and the table is full.
+    int dwNFCEAdicionaPagamento(ST_VENDA* venda, const char* code, int64_t amount, const char* tpIntegra,
+                                const char* CNPJ, const char* tBand, const char* cAut);
+    int dwNFCEIndicePagamento(const ST_VENDA* venda, const char* code);  // the first entry, or -16
+    int64_t iCalculaICMS(const ST_VENDA* venda, int item);
 
     // ---- receipt layout code and number texts (nfce/layout.cpp)
     // 1 to 6 from Modelo and Fonte of the configuration file; 5 on any problem.
@@ -196,11 +238,68 @@ public:
     int dwNFCeObterInformacao(const char* which, char* output);
 
     // ---- CF-e SAT document and receipt (sat/)
+    // Fills the zeroed record from the CF-e or CFeCanc file: 1 for either root, 0 otherwise.
+    int dwSatCarregaXML(const char* path, ST_SAT* sat);
+    void vRecuperaUF(char* uf);  // a state code in the 3-byte field becomes its letters
+    void vRecuperaPagamento(ST_PAGAMENTO_SAT* mp);
+    int vCheckIsZero(const char* value);
+    // Entry-point methods: load the file and print its extract (1 printed, 0 not).
+    int dwImprimeSAT_XML(const char* path, const char* mode);
+    int dwImprimeCancelamentoSAT_XML(const char* path, const char* signature, const char* test);
+    // Prints the extract of the loaded record; 1 only when every chunk was sent.
+    int dwImprimeSAT(ST_SAT* sat, bool detalhado);
 
     // ---- cheques, amounts in words (cheque/)
+    // Pure builders of the cheque's texts (sizes in cheque/cheque.h).
+    // "#integer,cents#" into out (kValorTexto bytes); empty when the integer
+    // part is longer than 19 characters.
+    void vFormataValor(const char* value, char* out);
+    // The amount in words into out (kExtenso bytes): 1, or 0 with out empty
+    // when the amount is out of range or the words do not fit.
+    int dwFormataValorExtenso(const char* valueText, char* out, const ST_CHEQUE_MOEDA* moeda,
+                              bool centsWord);
+    // 1; -5 bad length; -6 bad month. Outputs: kDia, kMesNome, kAno bytes.
+    int dwFormataDataExtenso(const char* date, char* day, char* month, char* year);
+    void vQuebraValor(int centavos, int* billions, int* millions, int* thousands, int* units, int* cents);
+    // Appenders write at the first NUL of out, within cap bytes.
+    void vNumeroExtenso(int n, char* out, bool first, size_t cap);
+    void vAdicionaTexto(tMessage message, char* out, size_t cap);
+    void vAdicionaChar(char c, char* out, size_t cap);
+    void vAdicionaMoeda(char* out, int units, const ST_CHEQUE_MOEDA* moeda, size_t cap);
+    void vClearData(char* text, char c, int length);
+    // A caller's value: digits, thousands points each before three digits,
+    // at most one comma; its centavos (decimals past two dropped), 1 to the
+    // largest cheque. False otherwise.
+    bool bValorCheque(const char* value, int64_t* centavos);
+
+    // 1, -2 no layout, -3 incomplete layout, -4 no file or section.
+    int dwLerCoordenadas(int code, ST_CHEQUE_DATA* data, ST_CHEQUE_MOEDA* moeda, int* timeout);
+    // Text at a form position (configuration units) or at dots; the text
+    // printer's result (0 sent).
+    int dwEnviaTextoCoordenada(int horizontal, int vertical, int width, const char* text);
+    int dwEnviaTextoCoordenadaPura(int x, int y, const char* text);
+    // 1 paper, -1 time-out, 0 request not sent.
+    int dwVerificaPapelCheque(int timeout);
+    int dwImprimeCheque(const char* code, const char* value, const char* date, const char* payee,
+                        const char* city, const char* extra);
 
     // slip station: paper status, MICR, authentication and slip text (cheque/)
     int dwChecaCoordenadas();
+    int dwLerConfigMICR(ST_MICR* micr);
+    int dwLerConfigParcelas(ST_PARCELAS* parcelas);
+    // Status texts into text (at least 4 bytes): 1, or 0 and an empty text.
+    int dwVerificaSlip(char* text);
+    int dwVerificaSlipEX(char* text);
+    int dwVerificaPapelChequeEX(int timeout);
+    // 1 and the MICR text (out: 65 bytes), -1 no cheque, -8 no valid reading.
+    int dwLeMICR(char* out);
+    int dwAutenticarImprimir(int horizontal, int vertical, const char* text);
+    int dwAutenticarImprimirEX(int horizontal, int vertical, const char* text);
+    int dwSlipImprimir(const char* text);
+    int dwAutenticarImprimirParcela(const char* line1, const char* line2, int instalment, int late);
+    int dwVerificaCarregandoPapel();
+    // The paper wait of both stations: DLE EOT n until a sensor of mask sees paper.
+    int dwEsperaPapel(int timeout, unsigned char n, unsigned char mask);
 
     // fields, in the order every part of the library knows them by
     Logger clsLogger;

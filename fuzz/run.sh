@@ -9,7 +9,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SECONDS_EACH=${FUZZ_SECONDS:-30}
 BUILD=${FUZZ_BUILD:-$ROOT/build/fuzz}
-TARGETS=(tags_fuzz text_nf_fuzz bmp_fuzz text_reply_fuzz)
+# Every fuzz/*_fuzz.cpp is a target with a corpus folder of its name.
+TARGETS=()
+for f in "$ROOT"/fuzz/*_fuzz.cpp; do TARGETS+=("$(basename "$f" .cpp)"); done
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVAN_FUZZ=ON -DORVAN_TESTS=OFF -DORVAN_BENCH=OFF >/dev/null

@@ -71,6 +71,44 @@ int VerificaTamanhoBuffer(void);
 int AlteraTamanhoBuffer(int tamanho);
 
 /* NFC-e sale */
+int ORVAN_NFCe_Abrir(const char* CNPJCPF, const char* xNome, const char* xLgr, const char* nro,
+                     const char* xBairro, const char* cMun, const char* xMun, const char* UF, const char* CEP);
+int ORVAN_NFCe_AbrirEX(const char* CNPJCPF, const char* xNome, const char* xLgr, const char* nro,
+                       const char* xBairro, const char* cMun, const char* xMun, const char* UF, const char* CEP,
+                       const char* nNF, const char* serie);
+int ORVAN_NFCe_Vender_Item(const char* codigo, const char* descricao, const char* quantidade,
+                           const char* casasQuantidade, const char* unidade, const char* valorUnitario,
+                           const char* casasValor, const char* aliquotaICMS);
+int ORVAN_NFCe_Vender_ItemEX(const char* codigo, const char* descricao, const char* quantidade,
+                             const char* casasQuantidade, const char* unidade, const char* valorUnitario,
+                             const char* casasValor, const char* aliquotaICMS, const char* NCM, const char* CST,
+                             const char* aliquotaPIS, const char* aliquotaCOFINS, const char* CFOP,
+                             const char* CEST);
+/* tipo 0 discount, 1 surcharge; modo 0 percentage, other amount */
+int ORVAN_NFCe_Desconto_Acrescimo_Item(const char* item, const char* tipo, const char* modo, const char* valor,
+                                       const char* casasDecimais);
+int ORVAN_NFCe_Cancelar_Item(const char* item);
+int ORVAN_NFCe_Cancelar_Item_Parcial(const char* item, const char* quantidade, const char* casasDecimais);
+int ORVAN_NFCe_Cancelar_Desconto_Acrescimo_Item(const char* item, const char* tipo);
+int ORVAN_NFCe_Pagamento(const char* codigo, const char* valor, const char* casasDecimais);
+int ORVAN_NFCe_PagamentoEX(const char* codigo, const char* valor, const char* casasDecimais,
+                           const char* tpIntegra, const char* CNPJ, const char* tBand, const char* cAut);
+/* valor: digits only, with casasDecimais implied decimals */
+int ORVAN_NFCe_Estorno_Pagamento(const char* codigoOrigem, const char* codigoDestino, const char* valor,
+                                 const char* casasDecimais);
+int ORVAN_NFCe_Dados_Consumidor(const char* CNPJCPF, const char* xNome, const char* xLgr, const char* nro,
+                                const char* xBairro, const char* cMun, const char* xMun, const char* UF,
+                                const char* CEP, const char* email);
+int ORVAN_NFCe_Dados_Transportadora(const char* CNPJCPF, const char* xNome, const char* IE, const char* xEnder,
+                                    const char* xMun, const char* UF);
+int ORVAN_NFCe_Dados_Lei_Imposto(const char* valorMunicipal, const char* percentualMunicipal,
+                                 const char* valorEstadual, const char* percentualEstadual,
+                                 const char* valorFederal, const char* percentualFederal, const char* fonte,
+                                 const char* versao);
+int ORVAN_NFCe_Dados_Lei_ImpostoEX(const char* texto);
+/* estado receives the state as "%d": at least 3 bytes */
+int ORVAN_NFCe_Obter_Estado(char* estado);
+int ORVAN_NFCe_Obter_EstadoEX(void);
 
 /* NFC-e configuration */
 int ORVAN_NFCe_Config_Padrao(const char* cst, const char* pis, const char* cofins, const char* simplesNacional);
@@ -104,10 +142,19 @@ int ORVAN_NFCe_Imprimir_Mensagem(const char* texto);
 int ORVAN_NFCe_Imprimir(const char* caminho, const char* modo);
 
 /* CF-e SAT receipts */
+int ORVAN_SAT_Imprimir(const char* arquivo, const char* modo);
+int ORVAN_SAT_Imprimir_Cancelamento(const char* arquivo, const char* assinatura, const char* teste);
 
 /* Cheques */
+int ImprimeCheque(const char* codigo, const char* valor, const char* data, const char* favorecido,
+                  const char* cidade, const char* adicional);
 
 /* MICR, authentication and slip */
+int LeMICR(char* micr);
+int Autenticar_Imprimir_Parcela(const char* linha1, const char* linha2, int parcela, int atraso);
+int Le_Status_Slip(char* status);
+int ImprimeAutenticacao(const char* horizontal, const char* vertical, const char* texto);
+int ImprimeSlip(const char* texto);
 
 /* Kept for compatibility: they do nothing and return 1 */
 int AjustaLarguraPapel(int largura);
@@ -132,6 +179,8 @@ int VerificaPapelPresenter(void);
 
 /* object-only begin: in libOrvanlink.o, not exported by the shared library */
 int ImprimeTextoTagEX(const unsigned char* texto);
+int Le_Status_SlipEX(char* status);
+int ImprimeAutenticacaoEX(const char* horizontal, const char* vertical, const char* texto);
 /* object-only end */
 
 #ifdef __cplusplus

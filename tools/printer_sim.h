@@ -11,7 +11,11 @@
 //                           ok, 1E near end, 7E end; n=1 bit 04 drawer; n=5/6
 //                           slip and validation sensors (20/40 = no paper).
 //                           n = 0, 7, 8, 18 take one more parameter byte.
-//   DLE ENQ n (10 05 n)     recorded, no reply; n=2 clears the pending error.
+//                           Unless fixed, n=5/6 come from the slip station:
+//                           12 | 08 waiting | 20 top empty | 40 bottom empty
+//                           (5), 12 | 20 no validation paper (6).
+//   DLE ENQ n (10 05 n)     recorded, no reply; n=2 clears the pending error,
+//                           n=3 the slip station's wait for a slip.
 //   GS r n (1D 72 n)        one byte, configurable per n (1, 2, 4; 49..52 count
 //                           as 1..4); default 00.
 //   GS I n (1D 49 n)        "_" + text + 00 for n >= 0x40 with a text (0x41
@@ -25,7 +29,11 @@
 //   GS ( E fn=3 / fn=5      write switches ('0' off, '1' on, '2' unchanged) /
 //                           values (a nL nH); applied only in setting mode and
 //                           kept for the life of the object, across connections.
-//   FS a 0 n (1C 61 30 n)   with a MICR text set: 37 2A 30 40 1F text 00.
+//   FS a 0 n (1C 61 30 n)   with a MICR text set: 37 2A 30 40 1F text 00, or
+//                           the reply bytes set.
+//   Slip station            GS ( G 30 04 / ESC c 0 n select the slip (n 04) or
+//                           the validation paper (n 08); FF in standard mode
+//                           ejects the paper of the selected station.
 //
 // Text view (UTF-8; every view line ends with '\n'):
 //   - Bytes 20..FF are Windows-1252 shown as UTF-8 (the five unassigned ones
@@ -48,10 +56,15 @@
 //       [PAGE MODE] [AREA x,y WxH] [DIRECTION n] [POS X n] [POS Y n]
 //       [PRINT PAGE] (ESC FF) [END PAGE] (FF) [STANDARD MODE] (ESC S)
 //       [STATUS n] [SENSOR n] [ID 0xNN] [RECOVER] (DLE ENQ 2) [RECOVER n]
-//       [MICR] [POWER OFF] [CONFIG ENTER] [CONFIG LEAVE] [CONFIG READ MSW a]
+//       [MICR] [MICR SETUP] [SLIP] [VALIDATION] [RECEIPT] [SLIP 0xNN m]
+//       [SELECT n] (ESC =) [SLIP WAIT t1 t2] (ESC f)
+//       [EJECT SIDE n] (ESC F) [EJECT] [CANCEL SLIP WAIT] (DLE ENQ 3)
+//       [POWER OFF] [CONFIG ENTER] [CONFIG LEAVE] [CONFIG READ MSW a]
 //       [CONFIG SET MSW a bbbbbbbb] [CONFIG READ a] [CONFIG SET a=n]
 //       [CONFIG IGNORED ...] (a write outside setting mode) [CONFIG fn n]
 //       [INCOMPLETE n BYTES] (an unfinished command when the peer went away)
+//     On a slip page, ESC $ and GS $ show no placeholder: the next line
+//     begins with [AT x,y].
 //     Data in placeholders is shown like text, control bytes as \xNN.
 //     Code 128 data is decoded ({A {B {C code sets, set C as digit pairs).
 //
@@ -76,6 +89,16 @@
 namespace orvan::sim {
 
 using Bytes = std::vector<uint8_t>;
+
+// What the slip station holds now.
+struct SlipState {
+    bool slip_selected;
+    bool validation_selected;
+    bool top;         // top sensor sees paper
+    bool bottom;      // bottom sensor sees paper
+    bool validation;  // validation paper in place
+    bool waiting;     // waiting for a slip to be inserted
+};
 
 enum class RequestKind { kStatus, kRecover, kSensor, kIdentity, kConfig, kMicr };
 
@@ -116,7 +139,22 @@ public:
     std::string MemorySwitch(int a) const;                  // default "00000100"
     void SetSetting(int a, int value);
     int Setting(int a) const;                               // default 0
-    void SetMicr(const std::string& text);                  // enables the MICR reply
+    // Answers to DLE EOT n taken in turn before anything else (-1: no reply).
+    void SetStatusSequence(int n, const std::vector<int>& answers);
+    void SetMicr(const std::string& text);                  // the reply 37 2A 30 40 1F text 00
+    void SetMicrReply(const Bytes& reply);                  // any reply bytes, as given
+    void ClearMicr();                                       // no reply to FS a
+
+    // Slip station. DLE EOT 5 / 6 report its sensors unless SetStatus fixed
+    // their answer. The paper goes in after the given count of readings that
+    // found the station empty (0, the default: at the first; -1: never); an
+    // eject takes it out and the count starts again.
+    void SetSlipPaper(bool top, bool bottom);
+    void SetValidationPaper(bool present);
+    void SetSlipWaiting(bool waiting);
+    void SetPaperAfter(int requests);
+    void SetWaitAfterPage(bool on);  // ESC FF on the slip leaves it waiting for a slip
+    SlipState Slip() const;
     bool InSettingMode() const;
 
     // Misbehaviour.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <pthread.h>
 
@@ -28,6 +29,12 @@ const char kUsage[] =
     "  --switch a=BITS      memory switch a, eight 0/1 for bits 1..8\n"
     "  --setting a=N        customised value a; repeatable\n"
     "  --micr TEXT          answer the MICR read with TEXT\n"
+    "  --micr-raw HEX       answer the MICR read with these bytes (\"37 2A 30 41\")\n"
+    "  --slip-paper-after N the slip and validation paper go in after N empty\n"
+    "                       readings (default 0: paper at the first; -1: never)\n"
+    "  --slip-waiting       the slip station starts waiting for a slip\n"
+    "  --slip-wait-after-page  the slip station waits again after each page\n"
+    "  --status-sequence n=0xNN,0xNN,..  answers to DLE EOT n in turn (-1: none)\n"
     "  --silent             answer nothing\n"
     "  --delay MS           wait before every reply\n"
     "  --error              report the error bit until DLE ENQ 2\n"
@@ -58,6 +65,34 @@ bool Number(const std::string& text, long* out) {
 bool IntPair(const std::string& arg, long* key, long* value) {
     std::string v;
     return SplitPair(arg, key, &v) && Number(v, value);
+}
+
+// "0x60,96,-1" -> values; false on anything else.
+bool Values(const std::string& text, std::vector<int>* out) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        long v = 0;
+        if (!Number(text.substr(start, comma - start), &v) || v < -1 || v > 255) return false;
+        out->push_back(static_cast<int>(v));
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
+// "37 2A 30 41" -> bytes.
+bool HexBytes(const std::string& text, orvan::sim::Bytes* out) {
+    const char* p = text.c_str();
+    for (;;) {
+        while (*p == ' ') ++p;
+        if (*p == '\0') return true;
+        char* end = nullptr;
+        const long v = std::strtol(p, &end, 16);
+        if (end == p || v < 0 || v > 255) return false;
+        out->push_back(static_cast<uint8_t>(v));
+        p = end;
+    }
 }
 
 bool WriteFile(const std::string& path, const std::string& data) {
@@ -122,6 +157,10 @@ int main(int argc, char** argv) {
             sim.SetSilent(true);
         } else if (opt == "--error") {
             sim.SetErrorUntilRecover(true);
+        } else if (opt == "--slip-waiting") {
+            sim.Configure([](orvan::sim::PrinterModel& m) { m.SetSlipWaiting(true); });
+        } else if (opt == "--slip-wait-after-page") {
+            sim.Configure([](orvan::sim::PrinterModel& m) { m.SetWaitAfterPage(true); });
         } else if (!has_value) {
             return Fail("unknown option or missing value: " + opt + "\n" + kUsage);
         } else if (opt == "--listen") {
@@ -164,6 +203,18 @@ int main(int argc, char** argv) {
         } else if (opt == "--micr") {
             text = value();
             sim.Configure([&](orvan::sim::PrinterModel& m) { m.SetMicr(text); });
+        } else if (opt == "--micr-raw") {
+            orvan::sim::Bytes bytes;
+            if (!HexBytes(value(), &bytes)) return Fail("bad --micr-raw (hex bytes)");
+            sim.Configure([&](orvan::sim::PrinterModel& m) { m.SetMicrReply(bytes); });
+        } else if (opt == "--slip-paper-after") {
+            if (!Number(value(), &number) || number < -1 || number > 1000000) return Fail("bad --slip-paper-after");
+            sim.Configure([&](orvan::sim::PrinterModel& m) { m.SetPaperAfter(static_cast<int>(number)); });
+        } else if (opt == "--status-sequence") {
+            std::vector<int> answers;
+            if (!SplitPair(value(), &key, &text) || key < 0 || key > 255 || !Values(text, &answers))
+                return Fail("bad --status-sequence (n=0xNN,0xNN,...)");
+            sim.Configure([&](orvan::sim::PrinterModel& m) { m.SetStatusSequence(static_cast<int>(key), answers); });
         } else if (opt == "--delay") {
             if (!Number(value(), &delay) || delay < 0 || delay > 600000) return Fail("bad --delay");
         } else if (opt == "--drop-after") {

@@ -51,7 +51,15 @@ TEST_F(NullArgs, EveryPointerArgumentMayBeNull) {
         {"AutenticaDoc", [](Api& a) { return a.AutenticaDoc(nullptr, 0); }, 1, false},
         {"CaracterGrafico", [](Api& a) { return a.CaracterGrafico(nullptr, 3); }, 1, false},
         {"AtualizaFirmware", [](Api& a) { return a.AtualizaFirmware(nullptr); }, 1, false},
+        {"ORVAN_SAT_Imprimir file", [](Api& a) { return a.ORVAN_SAT_Imprimir(nullptr, "D"); }, 0, false},
+        {"ORVAN_SAT_Imprimir mode", [](Api& a) { return a.ORVAN_SAT_Imprimir("sat.xml", nullptr); }, 1, true},
+        {"ORVAN_SAT_Imprimir_Cancelamento file",
+         [](Api& a) { return a.ORVAN_SAT_Imprimir_Cancelamento(nullptr, "x", "N"); }, 0, false},
+        {"ORVAN_SAT_Imprimir_Cancelamento signature and test",
+         [](Api& a) { return a.ORVAN_SAT_Imprimir_Cancelamento("canc.xml", nullptr, nullptr); }, 1, true},
     };
+    testsupport::WriteFile("sat.xml", "<CFe><infCFe Id=\"CFe1\"/></CFe>");
+    testsupport::WriteFile("canc.xml", "<CFeCanc><infCFe Id=\"CFe1\" chCanc=\"CFe2\"/></CFeCanc>");
     StartPrinter();
     Load();
     Open();

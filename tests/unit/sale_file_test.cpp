@@ -21,6 +21,7 @@
 #include "core/orvanlink.h"
 #include "nfce/sale_file.h"
 #include "tests/support/files.h"
+#include "tests/support/own_mount.h"
 #include "tests/support/sale_image.h"
 
 namespace {
@@ -28,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::FieldKind;
 using testsupport::FieldLayout;
+using testsupport::InChild;
+using testsupport::InOwnMount;
 using testsupport::SaleImage;
 
 // Where each field of the table lives in the record, by name.
@@ -378,15 +381,6 @@ TEST_F(SaleFileTest, ADirectoryOrFifoInPlaceOfTheFileFailsWithoutBlocking) {
     EXPECT_TRUE(fs::is_fifo("venda.bin"));
 }
 
-// Runs body in a child process; its exit status is the result.
-int InChild(const std::function<int()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
 TEST_F(SaleFileTest, AReadFailingForWantOfDescriptorsIsAFailureAndLeavesTheSale) {
     SaleImage image;
     image.Set("status", VENDA_ITENS);
@@ -413,18 +407,6 @@ TEST_F(SaleFileTest, TheSaveKeepsTheModeOfTheFileItReplaces) {
     ASSERT_EQ(stat("venda.bin", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(Listing().size(), 2u) << "venda.bin and temp.txt only";
-}
-
-// A folder of the child's own: a 1 MiB tmpfs in a mount namespace of its own.
-// 0 done; 77 when the namespace cannot be made here.
-int InOwnMount(const std::string& dir, const std::function<int()>& body) {
-    return InChild([&] {
-        if (unshare(CLONE_NEWNS) != 0) return 77;
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-        if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0) return 77;
-        if (chdir(dir.c_str()) != 0) return 77;
-        return body();
-    });
 }
 
 // The old sale, a save that cannot complete, the old file still whole.
