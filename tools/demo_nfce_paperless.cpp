@@ -99,6 +99,15 @@ bool WritePaidSale(const std::string& path) {
     return static_cast<bool>(out);
 }
 
+// A sale an earlier step left paid and not yet issued is closed as it is.
+bool PaidSaleWaiting(const std::string& path) {
+    const std::string bytes = ReadAll(path);
+    if (bytes.size() != sizeof(ST_VENDA)) return false;
+    std::unique_ptr<ST_VENDA> v(new ST_VENDA());
+    memcpy(v.get(), bytes.data(), sizeof *v);
+    return v->status == VENDA_PAGA && v->issuedMark == VENDA_NAO_EMITIDA;
+}
+
 std::string ConfiguredNumber(const std::string& path) {
     const std::string xml = ReadAll(path);
     const size_t a = xml.find("<nNF>"), b = xml.find("</nNF>");
@@ -149,9 +158,13 @@ int NfceIntegrator(const DemoContext& ctx) {
         if (!Settings("TECNOSPEED", pairs, sizeof pairs / sizeof pairs[0])) return 1;
         printf("TECNOSPEED at http://%s:8081 (query mode)\n", ip);
     }
-    if (!WritePaidSale(ctx.dir + "/venda.bin")) return 1;
     const std::string before = ConfiguredNumber(config);
-    printf("venda.bin: 2 items, R$ 26,40, paid R$ 30,00 in cash; number %s\n", before.c_str());
+    if (PaidSaleWaiting(ctx.dir + "/venda.bin")) {
+        printf("venda.bin: the paid sale of an earlier step; number %s\n", before.c_str());
+    } else {
+        if (!WritePaidSale(ctx.dir + "/venda.bin")) return 1;
+        printf("venda.bin: 2 items, R$ 26,40, paid R$ 30,00 in cash; number %s\n", before.c_str());
+    }
 
     if (IniciaPorta(ctx.printer.c_str()) != 1) return 1;
     const int closed = ORVAN_NFCe_Fechar("S");
