@@ -344,6 +344,12 @@ TEST_F(PaperlessService, CancelSendsTheKeyAndStoresItsSessao) {
     responder->SetAnswer(4, PaperlessAnswer::kReject);
     EXPECT_EQ(Backend().dwCancelarNFCE("25", "1", key.c_str(), "135", "motivo"), 0);
     EXPECT_EQ(StoredSessao(), "00041");
+    // A caller's key cannot add a field or a frame.
+    Backend().dwCancelarNFCE("25", "1", "1\t2*@@*@**@1\t3;4\r\n", "", "");
+    const auto frames = responder->Messages().back();
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].fields.size(), 5u);
+    EXPECT_EQ(frames[0].fields[3], "1 2        1 3 4  ");
 }
 
 TEST_F(PaperlessService, VoidingSendsNothingAndSaysSo) {
