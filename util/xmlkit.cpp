@@ -1,5 +1,7 @@
 #include "util/xmlkit.h"
 
+#include "util/atomic_file.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cctype>
@@ -296,18 +298,6 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::atomic<unsigned> g_tempCounter{0};
 
 }  // namespace
 
@@ -403,50 +393,9 @@ std::string CMarkup::GetDoc() const {
 }
 
 bool CMarkup::Save(const char* path) {
-    if (path == nullptr || *path == '\0' || !m_doc.document_element()) return false;
-    std::string target = path;
-    // Replace what a link points to, not the link itself.
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = realpath(path, nullptr);
-        if (real == nullptr) return false;
-        target = real;
-        free(real);
-    }
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.empty()) return false;
-
+    if (!m_doc.document_element()) return false;
     std::string data = GetDoc();
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + "/." + base + "." + std::to_string(getpid()) + "." + std::to_string(g_tempCounter++) + ".tmp";
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    // The new file takes over the mode and owner of the one it replaces.
-    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (fchmod(fd, st.st_mode & 07777) != 0 || fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // not ours to change: the defaults stand
-        }
-    }
-    bool ok = WriteAll(fd, data) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; the file is already in place if this fails.
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return true;
+    return orvan::ReplaceFileAtomic(path, data.data(), data.size());
 }
 
 std::string CMarkup::ToCaller(const std::string& raw) const { return m_bUtf8 ? Utf8ToCp1252(raw) : raw; }
