@@ -2,6 +2,9 @@
 // port handling around the call, result line.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 #include "core/orvanlink.h"
 
 namespace orvan {
@@ -11,6 +14,20 @@ inline const char* Arg(const char* text) { return text != nullptr ? text : "(nul
 
 // "HLI <name>"
 inline void LogName(const char* name) { clsOrvanlink.vLogf("HLI %s", name); }
+
+// Argument line of texts: "HLI {"%s", "%s", ...}", one quoted text per argument.
+inline void LogTexts(std::initializer_list<const char*> args) {
+    if (clsOrvanlink.iLogLevel == 0) return;
+    std::string line = "HLI {";
+    const char* sep = "";
+    for (const char* a : args) {
+        line.append(sep).append("\"").append(Arg(a)).append("\"");
+        sep = ", ";
+    }
+    line.append("}");
+    if (line.size() >= LOG_BUFFER_SIZE) line.resize(LOG_BUFFER_SIZE - 1);
+    clsOrvanlink.vLog(line.c_str());
+}
 
 // Result line "HLO {"%d"}"; returns the result.
 inline int LogResult(int result) {

@@ -7,9 +7,11 @@
 
 #include "util/logger.h"
 
+class CMarkup;
 struct ST_VENDA;
 struct ST_NFCE_CONFIG;
 struct ST_NFCE_PRODUTO;
+struct ST_ITEM_COLUMNS;
 
 constexpr size_t TAG_BUFFER_SIZE = 409300;
 constexpr size_t LOG_BUFFER_SIZE = 20481;
@@ -135,16 +137,63 @@ public:
     int dwNFCeConfigEmit(const char* CNPJ, const char* xNome, const char* IE, const char* CRT,
                          const char* xLgr, const char* nro, const char* xBairro, const char* cMun,
                          const char* xMun, const char* UF, const char* CEP);
+    // Sets the child `name` of the current element, searching on from the
+    // child found last and adding it there when absent; an empty value is
+    // left alone (the search still moves on).
+    void vAtualizaTag(CMarkup& xml, const char* name, const char* value);
 
     // ---- NFC-e sale operations (nfce/sale.cpp)
 
     // ---- receipt layout code and number texts (nfce/layout.cpp)
+    // 1 to 6 from Modelo and Fonte of the configuration file; 5 on any problem.
+    int dwNFCeObterModeloImpressora();
+    // Money (centavos) and quantity (ten-thousandths) texts into out (room for
+    // 19 characters and the NUL); a text that does not fit leaves out as it was.
+    void vFormatValue(char* out, long long centavos);
+    void vFormatQuantity(char* out, long long tenThousandths);
+    // One item line of exactly width characters into line (width + 1 bytes,
+    // NUL-filled by the caller); nothing is written outside columns 0 to width - 1.
+    void vFormatLine(const char* code, const char* description, const char* quantity, const char* unit,
+                     const char* unitPrice, const char* total, const ST_ITEM_COLUMNS& columns, int width,
+                     char* line);
+    bool bCheckPaymentExist(int code);
 
     // ---- NFC-e receipt, reprint and message (nfce/receipt.cpp)
+    // Prints the receipt of the sale (the cancellation receipt when it holds a
+    // cancellation event): via 1 consumer, 2 establishment; items false leaves
+    // the item list out. 1 when every block was sent, else 0.
+    int dwImprimeNFCE(ST_VENDA* sale, int via, bool items);
+    // chNFeFormatada from a 44-character chNFe; 0 and nothing changed otherwise.
+    int dwNFCeFormataChaveAcesso(ST_NFCE_CONFIG* config);
+    // The same; messageTags false treats a loaded document's infCpl as data.
+    int iPrintNfce(ST_VENDA* sale, int via, bool items, bool messageTags);
+    int dwNFCeReimprimir();
+    int dwNFCeMensagemPromocional(const unsigned char* text);
 
     // ---- authorised NFC-e XML and its QR text (nfce/xml_loader.cpp, nfce/qrcode.cpp)
+    int dwImprimeNFCE_XML(const char* path, const char* mode);
+    // 1 when read (also for an unknown root); 0 when the file cannot be loaded,
+    // a payment code is refused, an event is no cancellation or the QR text
+    // does not fit.
+    int dwNFCeCarregaXML(const char* path, ST_VENDA* sale);
+    // QR settings of the NFCE section into the sale; 1 when the section exists.
+    int dwNFCeObterDadosQrCode(ST_VENDA* sale);
+    // config.qrCode for the schema version; 0 (and qrCode empty) when the text
+    // would not fit in it.
+    int dwNFCeObterUrlQrCode(ST_VENDA* sale, int version);
 
     // ---- NFC-e closing and integrator operations (nfce/closing.cpp)
+    // 1 closed; 0, the sale state, a send result or a print result otherwise.
+    int dwNFCeFechar(const char* imprime);
+    // Send through the configured back-end; on acceptance the sale is marked
+    // issued and saved, then the number advances (its result is returned).
+    int dwEnviaNFCE(ST_VENDA* venda);
+    int dwNFCeCancelar(const char* nNF, const char* serie, const char* chNFe, const char* nProt,
+                       const char* xJust);
+    int dwNFCeInutilizar(const char* first, const char* last, const char* serie, const char* xJust);
+    int dwVerificaServidor(char* output);
+    int dwRetornaPaperlessConfigurada();  // the PAPERLESS-registered flag
+    int dwNFCeObterInformacao(const char* which, char* output);
 
     // ---- CF-e SAT document and receipt (sat/)
 

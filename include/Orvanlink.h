@@ -73,10 +73,25 @@ int AlteraTamanhoBuffer(int tamanho);
 /* NFC-e sale */
 
 /* NFC-e configuration */
+int ORVAN_NFCe_Config_Padrao(const char* cst, const char* pis, const char* cofins, const char* simplesNacional);
+int ORVAN_NFCe_Config_Integrador(const char* elemento, const char* chave, const char* valor);
+int ORVAN_NFCe_Config_Ide(const char* cUF, const char* natOp, const char* indPag, const char* mod,
+                          const char* serie, const char* nNF, const char* dhEmi, const char* idDest,
+                          const char* cMunFG, const char* tpImp, const char* tpEmis, const char* tpAmb,
+                          const char* finNFe, const char* indFinal, const char* indPres, const char* procEmi,
+                          const char* verProc);
+int ORVAN_NFCe_Config_Emit(const char* CNPJ, const char* xNome, const char* IE, const char* CRT,
+                           const char* xLgr, const char* nro, const char* xBairro, const char* cMun,
+                           const char* xMun, const char* UF, const char* CEP);
+/* cStat holds 6 bytes, xMotivo 513 */
+int ORVAN_NFCe_Obter_Erro(char* cStat, char* xMotivo);
 
 /* NFC-e closing, cancelling, voiding and queries */
 
 /* NFC-e reprint, message and printing from XML */
+int ORVAN_NFCe_Reimprimir(void);
+int ORVAN_NFCe_Imprimir_Mensagem(const char* texto);
+int ORVAN_NFCe_Imprimir(const char* caminho, const char* modo);
 
 /* CF-e SAT receipts */
 

@@ -569,6 +569,31 @@ bool CMarkup::AddElem(const char* name, const char* data) {
     return true;
 }
 
+bool CMarkup::InsertChildElem(const char* name, const char* data) {
+    if (m_child || !m_main) return AddChildElem(name, data);
+    pugi::xml_node first;
+    for (pugi::xml_node c = m_main.first_child(); c; c = c.next_sibling()) {
+        if (!IsBlank(c)) {
+            first = c;
+            break;
+        }
+    }
+    if (!first) return AddChildElem(name, data);
+    if (name == nullptr) return false;
+    std::string n = FromCaller(name);
+    if (!IsName(n)) return false;
+    // The indentation before the first child now stands before the new one;
+    // the same indentation goes between them.
+    std::string indent = IndentBefore(first);
+    pugi::xml_node e = m_main.insert_child_before(pugi::node_element, first);
+    if (!e) return false;
+    if (!indent.empty()) m_main.insert_child_after(pugi::node_pcdata, e).set_value(indent.c_str());
+    e.set_name(n.c_str());
+    if (data != nullptr) WriteText(e, data);
+    m_child = e;
+    return true;
+}
+
 bool CMarkup::AddChildElem(const char* name, const char* data) {
     pugi::xml_node e = AddUnder(m_main, m_child, name, data);
     if (!e) return false;

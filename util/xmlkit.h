@@ -66,6 +66,9 @@ public:
     // Adds a child after the current child (at the end of the main element
     // when there is none) and makes it the current child.
     bool AddChildElem(const char* name, const char* data = nullptr);
+    // As AddChildElem, but with no current child the new one goes first, so a
+    // forward search that found nothing yet still finds it next.
+    bool InsertChildElem(const char* name, const char* data = nullptr);
     bool SetAttrib(const char* name, const char* value);
     bool SetChildAttrib(const char* name, const char* value);
 
