@@ -326,6 +326,20 @@ void CopySettingsToConfig(ST_NFCE_CONFIG* config, const char* cIdToken, const ch
 
 // ---- QR text
 
+int StoreQrText(ST_NFCE_CONFIG* config, const char* text, Logger* logger, int level) {
+    const size_t length = text != nullptr ? strlen(text) : 0;
+    if (length < sizeof config->qrCode) {
+        SetField(config->qrCode, text);
+        return 1;
+    }
+    memcpy(config->qrCode, text, sizeof config->qrCode);
+    char line[96];
+    FormatText(line, sizeof line, "Texto do QR Code com %zu caracteres, acima de %zu", length,
+               sizeof config->qrCode - 1);
+    Log(logger, level, line);
+    return 0;
+}
+
 int MontaQRCodeV100(ST_NFCE_CONFIG* config, const char* csc, Logger* logger, int level) {
     char h1[2 * sizeof config->dhEmi + 1] = "";
     char h2[2 * sizeof config->digVal + 1] = "";
@@ -352,17 +366,7 @@ int MontaQRCodeV100(ST_NFCE_CONFIG* config, const char* csc, Logger* logger, int
 
     char qr[sizeof p + sizeof config->UrlFisco + 2];
     FormatText(qr, sizeof qr, "%s?%s", config->UrlFisco, p);
-    const size_t length = strlen(qr);
-    if (length >= sizeof config->qrCode) {
-        memset(config->qrCode, 0, sizeof config->qrCode);
-        char line[96];
-        FormatText(line, sizeof line, "QR Code com %zu caracteres excede o limite de %zu", length,
-                   sizeof config->qrCode - 1);
-        Log(logger, level, line);
-        return 0;
-    }
-    SetField(config->qrCode, qr);
-    return 1;
+    return StoreQrText(config, qr, logger, level);
 }
 
 // ---- contingency

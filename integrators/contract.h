@@ -23,7 +23,8 @@
 //   6. CopySettingsToConfig with the settings' token and URL (never the CSC).
 //   7. Read the reply: CopyReplyField for each value the reply holds,
 //      CopyRecbto for dhRecbto, MontaQRCodeV100 where the service's reply
-//      calls for our own QR text (the CSC comes from the settings record).
+//      calls for our own QR text (the CSC comes from the settings record),
+//      StoreQrText for a QR text that the reply carries.
 //   8. Only for a reply received whole and read: ApplyContingency.
 // Cancel, voiding and status read their settings and exchange the same way;
 // a reply that is missing, empty, cut or of an unknown shape is a failure
@@ -205,10 +206,14 @@ void CopyRecbto(ST_NFCE_CONFIG* config, const char* value);
 // CSC is never copied: it stays in the settings record.
 void CopySettingsToConfig(ST_NFCE_CONFIG* config, const char* cIdToken, const char* UrlFisco);
 
-// ---- QR text, version 100
-// qrCode = UrlFisco "?" P "&cHashQRCode=" SHA-1(P + csc). 1, or 0 with qrCode
-// emptied and the length logged when the text does not fit in qrCode.
-// The CSC is never logged.
+// ---- QR text
+// Stores a QR text (built here or read from a reply) into qrCode. A text of
+// more than 1,024 characters is never cut: the field is filled whole without
+// a terminator, which the receipt refuses to print, and the length is logged.
+// 1 stored, 0 too long (the document stays issued).
+int StoreQrText(ST_NFCE_CONFIG* config, const char* text, Logger* logger, int level);
+// Version 100: qrCode = UrlFisco "?" P "&cHashQRCode=" SHA-1(P + csc), then
+// StoreQrText. The CSC comes from the settings record and is never logged.
 int MontaQRCodeV100(ST_NFCE_CONFIG* config, const char* csc, Logger* logger, int level);
 
 // ---- contingency
