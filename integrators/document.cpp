@@ -1,7 +1,13 @@
 // NFC-e XML documents of the ITWORKS and OOBJ agents.
 #include "integrators/document.h"
 
+#include "util/atomic_file.h"
 #include "util/xmlkit.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -449,5 +455,29 @@ std::string NFCeStatusRequest(const ST_NFCE_CONFIG* c) {
     doc.Close("consStatServ");
     return doc.Str();
 }
+
+bool WriteWholeFile(const char* path, const std::string& text) {
+    return ReplaceFileAtomic(path, text.data(), text.size());
+}
+
+bool ReadWholeFile(const char* path, std::string* out) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    out->clear();
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        out->append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return ok;
+}
+
+bool RemoveIfPresent(const char* path) { return unlink(path) == 0 || errno == ENOENT; }
 
 }  // namespace orvan

@@ -71,4 +71,13 @@ std::string NFCeVoiding(const ST_NFCE_CONFIG* config, NFCeForm form, const char*
 // The service-status request (ITWORKS only).
 std::string NFCeStatusRequest(const ST_NFCE_CONFIG* config);
 
+// ---- request and reply files of the agents
+// Writes text whole under path: a hidden temporary file in the same folder,
+// renamed over path, so an agent never sees half a request.
+bool WriteWholeFile(const char* path, const std::string& text);
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const char* path, std::string* out);
+// Removes path; true when it is gone, also when it never was.
+bool RemoveIfPresent(const char* path);
+
 }  // namespace orvan
