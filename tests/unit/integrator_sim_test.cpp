@@ -20,8 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A non-blocking client socket.
-int Connect(int port) {
-    const int fd = orvan::ConnectTcp("127.0.0.1", port, 1000);
+int Connect(const std::string& address, int port) {
+    const int fd = orvan::ConnectTcp(address.c_str(), port, 1000);
     EXPECT_GE(fd, 0);
     return fd;
 }
@@ -56,19 +56,23 @@ public:
 
 class IntegratorSimTest : public ::testing::Test {
 protected:
-    void Start(const Script& script) {
+    // Each test listens on a loopback address of its own.
+    void Start(int host, const Script& script) {
+        address = "127.0.0." + std::to_string(host);
         sim.SetScript(script);
         std::string error;
-        ASSERT_TRUE(sim.Listen("127.0.0.1", 0, &error)) << error;
+        ASSERT_TRUE(sim.Listen(address, 0, &error)) << error;
     }
+    int Connect(int port) { return ::Connect(address, port); }
     IntegratorSim sim;
+    std::string address;
 };
 
 TEST_F(IntegratorSimTest, AnswersAfterTheQuietGapAndRecordsBothSides) {
     Script script;
     script.reply = {'r', 'e', 'p'};
     script.quietMs = 50;
-    Start(script);
+    Start(121, script);
     const int fd = Connect(sim.Port());
     ASSERT_EQ(write(fd, "part1", 5), 5);
     usleep(10 * 1000);  // within the gap: still one request
@@ -86,7 +90,7 @@ TEST_F(IntegratorSimTest, AnswersAfterTheQuietGapAndRecordsBothSides) {
 TEST_F(IntegratorSimTest, ResponderDecidesTheRequestEndAndTheAnswer) {
     Script script;
     script.quietMs = 5000;  // never reached: the responder sees the end
-    Start(script);
+    Start(122, script);
     sim.SetResponder(std::make_shared<EchoUntilHash>());
     const int fd = Connect(sim.Port());
     ASSERT_EQ(write(fd, "abc#", 4), 4);
@@ -103,7 +107,7 @@ TEST_F(IntegratorSimTest, SlowModeSpreadsTheReplyAndStayModeWaitsForTheClient) {
     script.chunkBytes = 2;
     script.chunkMs = 200;
     script.quietMs = 10;
-    Start(script);
+    Start(123, script);
     int fd = Connect(sim.Port());
     ASSERT_EQ(write(fd, "x", 1), 1);
     long ms = 0;
@@ -132,7 +136,7 @@ TEST_F(IntegratorSimTest, SlowModeSpreadsTheReplyAndStayModeWaitsForTheClient) {
 TEST_F(IntegratorSimTest, CloseOnAcceptReadsNothingAndStopEndsAHeldConnection) {
     Script script;
     script.mode = Mode::kCloseOnAccept;
-    Start(script);
+    Start(124, script);
     int fd = Connect(sim.Port());
     EXPECT_EQ(ReadAll(fd), "");
     close(fd);
