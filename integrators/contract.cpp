@@ -2,10 +2,12 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "core/orvanlink.h"
+#include "integrators/socket.h"
 #include "nfce/sale_file.h"
 #include "util/helpers.h"
 #include "util/seams.h"
@@ -374,6 +376,42 @@ int MontaQRCodeV100(ST_NFCE_CONFIG* config, const char* csc, Logger* logger, int
 int ApplyContingency(ST_NFCE_CONFIG* config, int result) {
     if (result == 1 && config->nProt[0] == '\0') SetField(config->tpEmis, "9");
     return result;
+}
+
+// ---- socket exchange
+
+int Exchange(Logger* logger, int level, const ExchangeRequest& request, char* reply, size_t replyCap) {
+    const unsigned char lvl = static_cast<unsigned char>(level);
+    CNFCeSocket socket;
+    if (socket.AbreSocket(request.ip, atoi(request.port), request.timeoutSeconds) != 1) {
+        Log(logger, level, kMsgSocketNotOpened);
+        return kSocketNotOpened;
+    }
+    if (logger != nullptr) {
+        const char* view = request.logView != nullptr ? request.logView : request.message;
+        const int viewLength = request.logView != nullptr ? request.logViewLength : request.length;
+        logger->LogData("LLO SOCKET", reinterpret_cast<const unsigned char*>(view), viewLength, lvl);
+    }
+    if (socket.EnviaMensagem(request.message, request.length) != 1) {
+        Log(logger, level, kMsgMessageNotSent);
+        return kMessageNotSent;
+    }
+    SleepMs(500);
+    const int cap = replyCap > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(replyCap);
+    memset(reply, 0, static_cast<size_t>(cap));
+    // A buffer made larger than the ceiling is meant to be filled.
+    socket.SetCeilingBytes(cap - 1);
+    const int got = socket.RecebeMensagem(reply, cap);
+    if (logger != nullptr) logger->LogData("LLI SOCKET", reinterpret_cast<const unsigned char*>(reply), socket.Received(), lvl);
+    if (got != 1) {
+        Log(logger, level, kMsgNothingReceived);
+        return kNothingReceived;
+    }
+    if (socket.Truncated()) {
+        Log(logger, level, "Resposta do socket incompleta.");
+        return kNothingReceived;
+    }
+    return 1;
 }
 
 }  // namespace orvan
