@@ -87,6 +87,16 @@ int ORVAN_NFCe_Config_Emit(const char* CNPJ, const char* xNome, const char* IE, 
 int ORVAN_NFCe_Obter_Erro(char* cStat, char* xMotivo);
 
 /* NFC-e closing, cancelling, voiding and queries */
+int ORVAN_NFCe_Fechar(const char* imprime);
+int ORVAN_NFCe_Cancelar(const char* nNF, const char* serie, const char* chNFe, const char* nProt,
+                        const char* xJust);
+int ORVAN_NFCe_Inutilizar_Numeros(const char* nNFIni, const char* nNFFin, const char* serie, const char* xJust);
+/* status holds 4 bytes */
+int ORVAN_NFCe_Verifica_Servidor(char* status);
+/* tipo "1" key, "2" protocol; informacao holds 45 bytes */
+int ORVAN_NFCe_Obter_Informacao(const char* tipo, char* informacao);
+int ORVAN_NFCe_Obter_QRCode(void);
+int ORVAN_NFCe_Obter_Dados_Notas(void);
 
 /* NFC-e reprint, message and printing from XML */
 int ORVAN_NFCe_Reimprimir(void);

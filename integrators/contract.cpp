@@ -1,6 +1,7 @@
 #include "integrators/contract.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,9 +184,11 @@ int dwNFCeMontaChaveAcesso(ST_NFCE_CONFIG* config) {
     localtime_r(&now, &t);
     const int year = t.tm_year + 1900;
 
+    // r1 then r2: the order of a call's arguments is unspecified
+    const int r1 = static_cast<int>(RandomBelow(9999));
+    const int r2 = static_cast<int>(RandomBelow(9999));
     char cNF[9];
-    FormatText(cNF, sizeof cNF, "%04d%04d", static_cast<int>(RandomBelow(9999)),
-               static_cast<int>(RandomBelow(9999)));
+    FormatText(cNF, sizeof cNF, "%04d%04d", r1, r2);
 
     char key[45];
     FormatText(key, sizeof key, "%s%02d%02d%s%s%03lld%09lld%s%s", config->cUF, year % 100, t.tm_mon + 1,
@@ -383,35 +386,41 @@ int ApplyContingency(ST_NFCE_CONFIG* config, int result) {
 int Exchange(Logger* logger, int level, const ExchangeRequest& request, char* reply, size_t replyCap) {
     const unsigned char lvl = static_cast<unsigned char>(level);
     CNFCeSocket socket;
-    if (socket.AbreSocket(request.ip, atoi(request.port), request.timeoutSeconds) != 1) {
+    const int port = request.port != nullptr ? atoi(request.port) : 0;
+    if (socket.AbreSocket(request.ip, port, request.timeoutSeconds) != 1) {
         Log(logger, level, kMsgSocketNotOpened);
         return kSocketNotOpened;
     }
-    if (logger != nullptr) {
-        const char* view = request.logView != nullptr ? request.logView : request.message;
-        const int viewLength = request.logView != nullptr ? request.logViewLength : request.length;
-        logger->LogData("LLO SOCKET", reinterpret_cast<const unsigned char*>(view), viewLength, lvl);
-    }
+    const bool masked = request.logView != nullptr;
+    if (logger != nullptr)
+        logger->LogData("LLO SOCKET", reinterpret_cast<const unsigned char*>(masked ? request.logView : request.message),
+                        masked ? request.logViewLength : request.length, lvl);
     if (socket.EnviaMensagem(request.message, request.length) != 1) {
         Log(logger, level, kMsgMessageNotSent);
         return kMessageNotSent;
     }
     SleepMs(500);
-    const int cap = replyCap > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(replyCap);
-    memset(reply, 0, static_cast<size_t>(cap));
+    if (reply == nullptr || replyCap < 2) return kNothingReceived;
+    memset(reply, 0, replyCap);
+    const int size = replyCap > INT_MAX ? INT_MAX : static_cast<int>(replyCap);
     // A buffer made larger than the ceiling is meant to be filled.
-    socket.SetCeilingBytes(cap - 1);
-    const int got = socket.RecebeMensagem(reply, cap);
-    if (logger != nullptr) logger->LogData("LLI SOCKET", reinterpret_cast<const unsigned char*>(reply), socket.Received(), lvl);
+    socket.SetCeilingBytes(size - 1);
+    const int got = socket.RecebeMensagem(reply, size);
+    if (logger != nullptr)
+        logger->LogData("LLI SOCKET", reinterpret_cast<const unsigned char*>(reply),
+                        static_cast<int>(strnlen(reply, replyCap - 1)), lvl);
     if (got != 1) {
         Log(logger, level, kMsgNothingReceived);
         return kNothingReceived;
     }
+    // Half a reply read as a whole one could pass for an authorisation.
     if (socket.Truncated()) {
-        Log(logger, level, "Resposta do socket incompleta.");
+        char line[96];
+        FormatText(line, sizeof line, "Resposta do socket incompleta: %d bytes recebidos", socket.Received());
+        Log(logger, level, line);
         return kNothingReceived;
     }
-    return 1;
+    return kBackEndAccepted;
 }
 
 }  // namespace orvan

@@ -78,6 +78,7 @@ int DispatchStatus(const BackEndCall& call, int code, char* output, ST_NFCE_CONF
 }
 
 void DispatchAbandon(const BackEndCall& call, int code, const char* nNF, const char* serie) {
+    if (code != 1 && code != 5) return;  // the others keep no document to blank
     const ScriptedBackEnd* s = Script(code);
     if (s != nullptr && s->abandon != nullptr) {
         s->abandon(nNF, serie);
