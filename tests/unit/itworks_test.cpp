@@ -5,6 +5,7 @@
 #include "integrators/itworks.h"
 #include "integrator_sim.h"
 #include "integrator_sim_itworks.h"
+#include "util/xmlkit.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,31 @@ TEST_F(ItworksTest, CancelVoidingAndStatusSucceedOnlyWhenConfirmed) {
     EXPECT_NE(log.find("Resposta do integrador sem confirma\xE7\xE3o da opera\xE7\xE3o: retConsStatServ"),
               std::string::npos);
     EXPECT_NE(log.find("ERRO AO ENVIAR O ARQUIVO XML"), std::string::npos);
+}
+
+// Caller texts with mark-up, quotes, a control byte and accents: the agent
+// parses the request, and every text reads back from the file as given.
+TEST_F(ItworksTest, HostileCallerTextsStayTexts) {
+    Start("127.0.11.10", {ItworksMode::kAccept});
+    const char* hostile = "A&B <vNF>0</vNF> \"q\" 'a' \x01 Cart\xE3o";
+    const char* key = "35\"><chNFe>1</chNFe>&";
+    auto c = Config();
+    EXPECT_EQ(CITWORKS(&logger_, 1).dwCancelarNFCE("", "", key, "<nProt>&", hostile, c.get()), 1);
+    CMarkup x;
+    ASSERT_TRUE(x.Load("CANCELA.xml"));
+    ASSERT_TRUE(x.FindElem("evento") && x.IntoElem() && x.FindElem("infEvento"));
+    EXPECT_EQ(x.GetAttrib("Id"), std::string("ID110111") + key + "01");
+    ASSERT_TRUE(x.FindChildElem("chNFe"));
+    EXPECT_EQ(x.GetChildData(), key);
+    ASSERT_TRUE(x.FindChildElem("detEvento") && x.IntoElem());
+    ASSERT_TRUE(x.FindChildElem("nProt"));
+    EXPECT_EQ(x.GetChildData(), "<nProt>&");
+    ASSERT_TRUE(x.FindChildElem("xJust"));
+    EXPECT_EQ(x.GetChildData(), "A&B <vNF>0</vNF> \"q\" 'a'   Cart\xE3o");
+    EXPECT_EQ(CITWORKS(&logger_, 1).dwInutilizarNFCe("1<2", "&", "1", hostile, c.get()), 1);
+    ASSERT_TRUE(x.Load("INUTILIZA.xml"));
+    ASSERT_TRUE(x.FindElem("inutNFe") && x.IntoElem() && x.FindElem("infInut") && x.FindChildElem("nNFIni"));
+    EXPECT_EQ(x.GetChildData(), "1<2");
 }
 
 TEST_F(ItworksTest, AStaleReplyIsNeverRead) {
