@@ -1,6 +1,7 @@
 // NFC-e XML documents of the ITWORKS and OOBJ agents.
 #include "integrators/document.h"
 
+#include "integrators/contract.h"
 #include "util/atomic_file.h"
 #include "util/xmlkit.h"
 
@@ -18,20 +19,6 @@ namespace orvan {
 
 const char kNFeNamespace[] = "http://www.portalfiscal.inf.br/nfe";
 const char kOOBJNamespace[] = "urn:orvanlink:oobj:nfce";
-
-namespace {
-
-// "%lld.%0*lld" of a fixed-point count; a negative count keeps its sign in front.
-std::string FixedPoint(int64_t v, int places) {
-    const int64_t scale = places == 4 ? 10000 : 100;
-    const bool neg = v < 0;
-    const uint64_t a = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    char buf[48];
-    snprintf(buf, sizeof buf, "%s%" PRIu64 ".%0*" PRIu64, neg ? "-" : "", a / scale, places, a % scale);
-    return buf;
-}
-
-}  // namespace
 
 void CXmlText::Value(const char* text) {
     if (!text) return;
@@ -98,10 +85,6 @@ void CXmlText::Elem(const char* tag, const char* value) {
     Close(tag);
 }
 
-void CXmlText::Amount(const char* tag, int64_t centavos) { Elem(tag, FixedPoint(centavos, 2).c_str()); }
-void CXmlText::Quantity(const char* tag, int64_t v) { Elem(tag, FixedPoint(v, 4).c_str()); }
-void CXmlText::Rate(const char* tag, int32_t hundredths) { Elem(tag, FixedPoint(hundredths, 2).c_str()); }
-void CXmlText::Rate4(const char* tag, int32_t v) { Elem(tag, FixedPoint(v, 4).c_str()); }
 
 int dwNFCeInsereHeader(CXmlText& doc, const ST_NFCE_CONFIG* config, NFCeForm form) {
     if (form == NFCeForm::OOBJ) {
@@ -179,139 +162,148 @@ int dwNFCeInsereEMIT(CXmlText& doc, const ST_NFCE_CONFIG* c) {
 }
 
 int dwNFCeInsereDEST(CXmlText& doc, const ST_VENDA* sale) {
-    const auto& d = sale->dest;
-    if (!d.CNPJCPF[0] && !d.xNome[0]) return 1;
+    ConsumerValues d;
+    GetConsumerValues(sale, &d);
+    if (!d.present) return 1;
     doc.Open("dest");
-    doc.Elem(strlen(d.CNPJCPF) > 11 ? "CNPJ" : "CPF", d.CNPJCPF);
+    doc.Elem(d.isCNPJ ? "CNPJ" : "CPF", d.document);
     doc.Elem("xNome", d.xNome);
-    WriteAddress(doc, "enderDest", d);
-    doc.Elem("indIEDest", "9");
+    doc.Open("enderDest");
+    doc.Elem("xLgr", d.xLgr);
+    doc.Elem("nro", d.nro);
+    doc.Elem("xBairro", d.xBairro);
+    doc.Elem("cMun", d.cMun);
+    doc.Elem("xMun", d.xMun);
+    doc.Elem("UF", d.UF);
+    doc.Elem("CEP", d.CEP);
+    doc.Close("enderDest");
+    doc.Elem("indIEDest", d.indIEDest);
     doc.Close("dest");
     return 1;
 }
 
 namespace {
 
-void WriteICMS(CXmlText& doc, const ST_NFCE_ITEM& it, bool simples) {
-    const char* group;
-    const char* code;
-    switch (it.pICMS) {
-    case -1: group = simples ? "ICMSSN500" : "ICMS60", code = simples ? "500" : "60"; break;
-    case -2: group = simples ? "ICMSSN102" : "ICMS40", code = simples ? "103" : "40"; break;
-    case -3: group = simples ? "ICMSSN102" : "ICMS40", code = simples ? "400" : "41"; break;
-    default: group = simples ? "ICMSSN101" : "ICMS00", code = simples ? "101" : "00"; break;
-    }
+void WriteICMS(CXmlText& doc, const ItemValues& v) {
     doc.Open("ICMS");
-    doc.Open(group);
+    doc.Open(v.icmsGroup);
     doc.Elem("orig", "0");
-    doc.Elem(simples ? "CSOSN" : "CST", code);
-    if (it.pICMS >= 0 || it.pICMS < -3) {
-        if (simples) {
-            doc.Rate("pCredSN", it.pICMS);
-            doc.Amount("vCredICMSSN", it.vICMS);
-        } else {
-            doc.Elem("modBC", "3");
-            doc.Amount("vBC", it.vProd);
-            doc.Rate("pICMS", it.pICMS);
-            doc.Amount("vICMS", it.vICMS);
-        }
+    doc.Elem(v.icmsCstName, v.icmsCst);
+    if (v.icms == IcmsKind::k00) {
+        doc.Elem("modBC", "3");
+        doc.Elem("vBC", v.icmsVBC);
+        doc.Elem("pICMS", v.icmsRate);
+        doc.Elem("vICMS", v.icmsValue);
+    } else if (v.icms == IcmsKind::kSN101) {
+        doc.Elem("pCredSN", v.icmsRate);
+        doc.Elem("vCredICMSSN", v.icmsValue);
     }
-    doc.Close(group);
+    doc.Close(v.icmsGroup);
     doc.Close("ICMS");
 }
 
-// One PIS or COFINS group (tax "PIS" or "COFINS"); returns its value in centavos.
-int64_t WriteContribution(CXmlText& doc, const char* tax, const ST_NFCE_ITEM& it, int32_t rate) {
-    const int cst = atoi(it.CST);
+// One PIS or COFINS group (tax "PIS" or "COFINS").
+void WriteContribution(CXmlText& doc, const char* tax, const char* group, const PisValues& p) {
     const std::string t(tax);
-    char cstText[16];
-    snprintf(cstText, sizeof cstText, "%02d", cst);
-    const char* kind = cst == 1 || cst == 2 ? "Aliq" : cst == 3 ? "Qtde" : cst >= 4 && cst <= 9 ? "NT" : "Outr";
-    const std::string group = t + kind;
-    int64_t v = 0;
     doc.Open(tax);
-    doc.Open(group.c_str());
-    doc.Elem("CST", cstText);
-    if (cst == 3) {
-        v = static_cast<int64_t>(static_cast<__int128>(it.qCom) * rate / 10000 / 100);
-        doc.Quantity("qBCProd", it.qCom);
-        doc.Rate4("vAliqProd", rate);
-        doc.Amount(("v" + t).c_str(), v);
-    } else if (cst < 4 || cst > 9) {
-        v = static_cast<int64_t>(static_cast<__int128>(it.vProd) * rate / 10000);
-        doc.Amount("vBC", it.vProd);
-        doc.Rate(("p" + t).c_str(), rate);
-        doc.Amount(("v" + t).c_str(), v);
+    doc.Open(group);
+    doc.Elem("CST", p.CST);
+    if (p.kind == PisKind::kQtde) {
+        doc.Elem("qBCProd", p.qBCProd);
+        doc.Elem("vAliqProd", p.rate);
+        doc.Elem(("v" + t).c_str(), p.value);
+    } else if (p.kind != PisKind::kNT) {
+        doc.Elem("vBC", p.vBC);
+        doc.Elem(("p" + t).c_str(), p.rate);
+        doc.Elem(("v" + t).c_str(), p.value);
     }
-    doc.Close(group.c_str());
+    doc.Close(group);
     doc.Close(tax);
-    return v;
+}
+
+struct Writing {
+    CXmlText* doc;
+    NFCeForm form;
+};
+
+bool WriteItem(const ItemValues& v, void* context) {
+    const Writing& w = *static_cast<const Writing*>(context);
+    CXmlText& doc = *w.doc;
+    const ST_NFCE_ITEM& it = *v.item;
+    doc.Open("det", "nItem", std::to_string(v.nItem).c_str());
+    doc.Open("prod");
+    doc.Elem("cProd", it.cProd);
+    doc.Elem("cEAN", it.cEAN);
+    doc.Elem("xProd", it.xProd);
+    doc.Elem("NCM", it.NCM);
+    if (w.form == NFCeForm::ITWORKS && it.CEST[0]) doc.Elem("CEST", it.CEST);
+    doc.Elem("CFOP", it.CFOP);
+    doc.Elem("uCom", it.uCom);
+    doc.Elem("qCom", v.qCom);
+    doc.Elem("vUnCom", v.vUnCom);
+    doc.Elem("vProd", v.vProd);
+    doc.Elem("cEANTrib", it.cEAN);
+    doc.Elem("uTrib", it.uCom);
+    doc.Elem("qTrib", v.qCom);
+    doc.Elem("vUnTrib", v.vUnCom);
+    if (v.hasDesc) doc.Elem("vDesc", v.vDesc);
+    doc.Elem("indTot", "1");
+    doc.Close("prod");
+    doc.Open("imposto");
+    WriteICMS(doc, v);
+    WriteContribution(doc, "PIS", v.pis.pisGroup, v.pis);
+    WriteContribution(doc, "COFINS", v.cofins.cofinsGroup, v.cofins);
+    doc.Close("imposto");
+    doc.Close("det");
+    return true;
+}
+
+bool WritePayment(const PaymentValues& p, void* context) {
+    const Writing& w = *static_cast<const Writing*>(context);
+    CXmlText& doc = *w.doc;
+    doc.Open("pag");
+    doc.Elem("tPag", p.tPag);
+    doc.Elem("vPag", p.vPag);
+    if (w.form == NFCeForm::ITWORKS && p.entry->tBand[0]) {
+        doc.Open("card");
+        doc.Elem("tpIntegra", p.entry->tpIntegra);
+        doc.Elem("CNPJ", p.entry->CNPJ);
+        doc.Elem("tBand", p.entry->tBand);
+        doc.Elem("cAut", p.entry->cAut);
+        doc.Close("card");
+    }
+    doc.Close("pag");
+    return true;
 }
 
 }  // namespace
 
 int dwNFCeInsereITENS(CXmlText& doc, ST_VENDA* sale, NFCeForm form) {
-    sale->vDesc = sale->vOutro = sale->vPIS = sale->vCOFINS = 0;
-    const bool simples = sale->config.SimplesNacional == 1;
-    int last = sale->nUltimoItem;
-    if (last > NFCE_MAX_ITEM) last = NFCE_MAX_ITEM;
-    int n = 0;
-    for (int i = 1; i <= last; ++i) {
-        const ST_NFCE_ITEM& it = sale->det[i];
-        if (it.vProd <= 0) continue;
-        const std::string nItem = std::to_string(++n);
-        doc.Open("det", "nItem", nItem.c_str());
-        doc.Open("prod");
-        doc.Elem("cProd", it.cProd);
-        doc.Elem("cEAN", it.cEAN);
-        doc.Elem("xProd", it.xProd);
-        doc.Elem("NCM", it.NCM);
-        if (form == NFCeForm::ITWORKS && it.CEST[0]) doc.Elem("CEST", it.CEST);
-        doc.Elem("CFOP", it.CFOP);
-        doc.Elem("uCom", it.uCom);
-        doc.Quantity("qCom", it.qCom);
-        doc.Amount("vUnCom", it.vUnCom);
-        doc.Amount("vProd", it.vProd);
-        doc.Elem("cEANTrib", it.cEAN);
-        doc.Elem("uTrib", it.uCom);
-        doc.Quantity("qTrib", it.qCom);
-        doc.Amount("vUnTrib", it.vUnCom);
-        if (it.vDesc > 0) {
-            doc.Amount("vDesc", it.vDesc);
-            sale->vDesc += it.vDesc;
-        }
-        if (it.vOutro > 0) sale->vOutro += it.vOutro;
-        doc.Elem("indTot", "1");
-        doc.Close("prod");
-        doc.Open("imposto");
-        WriteICMS(doc, it, simples);
-        sale->vPIS += WriteContribution(doc, "PIS", it, it.pPIS);
-        sale->vCOFINS += WriteContribution(doc, "COFINS", it, it.pCOFINS);
-        doc.Close("imposto");
-        doc.Close("det");
-    }
-    return 1;
+    Writing w{&doc, form};
+    return WalkItems(sale, WriteItem, &w);
 }
 
 int dwNFCeInsereTOTAL(CXmlText& doc, const ST_VENDA* sale) {
+    TotalValues t;
+    GetTotalValues(sale, &t);
     doc.Open("total");
     doc.Open("ICMSTot");
     // vBC and vProd repeat the document total, as the service expects them.
-    doc.Amount("vBC", sale->vNF);
-    doc.Amount("vICMS", sale->vICMS);
-    doc.Amount("vICMSDeson", 0);
-    doc.Amount("vBCST", 0);
-    doc.Amount("vST", 0);
-    doc.Amount("vProd", sale->vNF);
-    doc.Amount("vFrete", 0);
-    doc.Amount("vSeg", 0);
-    doc.Amount("vDesc", sale->vDesc);
-    doc.Amount("vII", 0);
-    doc.Amount("vIPI", 0);
-    doc.Amount("vPIS", sale->vPIS);
-    doc.Amount("vCOFINS", sale->vCOFINS);
-    doc.Amount("vOutro", 0);
-    doc.Amount("vNF", sale->vNF);
+    doc.Elem("vBC", t.vBC);
+    doc.Elem("vICMS", t.vICMS);
+    doc.Elem("vICMSDeson", t.zero);
+    doc.Elem("vBCST", t.zero);
+    doc.Elem("vST", t.zero);
+    doc.Elem("vProd", t.vProd);
+    doc.Elem("vFrete", t.zero);
+    doc.Elem("vSeg", t.zero);
+    doc.Elem("vDesc", t.vDesc);
+    doc.Elem("vII", t.zero);
+    doc.Elem("vIPI", t.zero);
+    doc.Elem("vPIS", t.vPIS);
+    doc.Elem("vCOFINS", t.vCOFINS);
+    doc.Elem("vOutro", t.vOutro);
+    doc.Elem("vNF", t.vNF);
     doc.Close("ICMSTot");
     doc.Close("total");
     return 1;
@@ -325,27 +317,8 @@ int dwNFCeInsereTRANSP(CXmlText& doc, const ST_VENDA*) {
 }
 
 int dwNFCeInserePAGTO(CXmlText& doc, const ST_VENDA* sale, NFCeForm form) {
-    int count = sale->nPagamentos;
-    if (count > NFCE_MAX_PAGAMENTOS) count = NFCE_MAX_PAGAMENTOS;
-    for (int i = 0; i < count; ++i) {
-        const ST_NFCE_PAGAMENTO& p = sale->detPag[i];
-        if (p.vPag <= 0) continue;
-        char tPag[16];
-        snprintf(tPag, sizeof tPag, "%02d", atoi(p.tPag));
-        doc.Open("pag");
-        doc.Elem("tPag", tPag);
-        doc.Amount("vPag", p.vPag);
-        if (form == NFCeForm::ITWORKS && p.tBand[0]) {
-            doc.Open("card");
-            doc.Elem("tpIntegra", p.tpIntegra);
-            doc.Elem("CNPJ", p.CNPJ);
-            doc.Elem("tBand", p.tBand);
-            doc.Elem("cAut", p.cAut);
-            doc.Close("card");
-        }
-        doc.Close("pag");
-    }
-    return 1;
+    Writing w{&doc, form};
+    return WalkPayments(sale, WritePayment, &w);
 }
 
 int dwNFCeInsereINFOADIC(CXmlText& doc, const ST_VENDA* sale) {
@@ -369,7 +342,7 @@ std::string NFCeDocument(ST_VENDA* sale, NFCeForm form) {
     dwNFCeInsereIDE(doc, &sale->config, form);
     dwNFCeInsereEMIT(doc, &sale->config);
     dwNFCeInsereDEST(doc, sale);
-    dwNFCeInsereITENS(doc, sale, form);
+    if (dwNFCeInsereITENS(doc, sale, form) != 1) return std::string();
     dwNFCeInsereTOTAL(doc, sale);
     dwNFCeInsereTRANSP(doc, sale);
     dwNFCeInserePAGTO(doc, sale, form);

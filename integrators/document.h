@@ -30,10 +30,6 @@ public:
               const char* attr2 = nullptr, const char* value2 = nullptr);
     void Close(const char* tag);
     void Elem(const char* tag, const char* value);
-    void Amount(const char* tag, int64_t centavos);     // 12.34
-    void Quantity(const char* tag, int64_t tenThousandths);  // 1.5000
-    void Rate(const char* tag, int32_t hundredths);     // 18.00
-    void Rate4(const char* tag, int32_t tenThousandths);  // 0.1234
 
     const std::string& Str() const { return m_s; }
 
@@ -42,9 +38,10 @@ private:
     std::string m_s;
 };
 
-// The ten writer steps of the sale document, in the order they are called.
-// dwNFCeInsereITENS also sums the sale's vDesc, vOutro, vPIS and vCOFINS,
-// which dwNFCeInsereTOTAL writes. Each returns 1.
+// The ten writer steps of the sale document, in the order they are called,
+// on the shared content rules of the back-ends. dwNFCeInsereITENS also sums
+// the sale's vDesc, vOutro, vPIS and vCOFINS, which dwNFCeInsereTOTAL
+// writes; it returns 0 for an amount no document may carry. The others return 1.
 int dwNFCeInsereHeader(CXmlText& doc, const ST_NFCE_CONFIG* config, NFCeForm form);
 int dwNFCeInsereIDE(CXmlText& doc, const ST_NFCE_CONFIG* config, NFCeForm form);
 int dwNFCeInsereEMIT(CXmlText& doc, const ST_NFCE_CONFIG* config);
@@ -56,7 +53,8 @@ int dwNFCeInserePAGTO(CXmlText& doc, const ST_VENDA* sale, NFCeForm form);
 int dwNFCeInsereINFOADIC(CXmlText& doc, const ST_VENDA* sale);
 int dwNFCeInsereFooter(CXmlText& doc, NFCeForm form);
 
-// The whole sale document (the key already built into sale->config).
+// The whole sale document (the key already built into sale->config); empty
+// when an amount is beyond what a document may carry: nothing may be sent.
 std::string NFCeDocument(ST_VENDA* sale, NFCeForm form);
 
 // The cancellation event of document chNFe; dhEvento is the event's local

@@ -159,9 +159,9 @@ int CITWORKS::dwEnviaNFCE(ST_VENDA* venda) {
         SetField(config.hEmi, d.substr(11, 8).c_str());
     } else {
         if (orvan::dwNFCeMontaChaveAcesso(&config) != 1) return 0;
-        // Amounts beyond what a document may carry: nothing is sent.
-        if (orvan::WalkItems(venda, nullptr, nullptr) != 1) return 0;
         const std::string doc = orvan::NFCeDocument(venda, orvan::NFCeForm::ITWORKS);
+        // Amounts beyond what a document may carry: nothing is sent.
+        if (doc.empty()) return 0;
         if (!orvan::WriteWholeFile(kDocumentFile, doc)) {
             Log("Erro ao gravar o arquivo NFCE.xml");
             return 0;

@@ -146,8 +146,8 @@ int COOBJ::dwEnviaNFCE(ST_VENDA* venda) {
     const int ready = Prepare(&s, Operation::kSend, config.nNF);
     if (ready != 1) return ready;
     if (orvan::dwNFCeMontaChaveAcesso(&config) != 1) return 0;
-    if (orvan::WalkItems(venda, nullptr, nullptr) != 1) return 0;
     const std::string doc = orvan::NFCeDocument(venda, orvan::NFCeForm::OOBJ);
+    if (doc.empty()) return 0;  // an amount no document may carry
     if (!orvan::WriteWholeFile(s.ARQUIVO_TEMPORARIO, doc)) {
         Log("Erro ao gravar o arquivo tempor\xE1rio do OOBJ");
         return 0;

@@ -353,6 +353,15 @@ TEST_F(ItworksTest, TheLongestSaleIsSentWhole) {
     EXPECT_GT(fs::file_size("retorno.xml"), stored.size());
 }
 
+TEST_F(ItworksTest, AnAmountNoDocumentMayCarryIsNeverSent) {
+    Start("127.0.11.11", {ItworksMode::kAccept});
+    auto sale = Sale();
+    sale->det[2].vProd = 1000000000000000LL;  // 16 digits
+    EXPECT_EQ(Send(sale.get()), 0);
+    EXPECT_FALSE(fs::exists("NFCE.xml"));
+    EXPECT_EQ(sim_.Connections(), 0);
+}
+
 TEST_F(ItworksTest, SettingsAndDispatch) {
     testsupport::WriteFile("Orvanlink.xml", backendtest::ConfigWith(""));
     auto sale = Sale();
