@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "Orvanlink.h"
 #include "core/orvanlink.h"
 #include "integrators/contract.h"
 #include "integrators/dispatch.h"
 #include "nfce/sale_file.h"
+#include "printer_sim.h"
+#include "transport/devices.h"
 #include "tests/support/files.h"
 #include "transport_test_support.h"
 #include "util/text.h"
@@ -211,6 +214,41 @@ TEST_F(ClosingTest, ABackEndWhoseServiceIsDownIsTriedFiveTimes) {
     EXPECT_EQ(Sale()->issuedMark, VENDA_NAO_EMITIDA);
     EXPECT_EQ(Sale()->status, VENDA_PAGA);
     EXPECT_EQ(ConfigNNF(), "41");
+}
+
+TEST_F(ClosingTest, AContingencyDocumentPrintsBothCopiesAndAFailedPrintIsRetriedWithoutASend) {
+    orvan::sim::PrinterSim printer;
+    std::string error;
+    ASSERT_TRUE(printer.ListenTcp("127.0.0.166", 0, &error)) << error;
+    orvan::TransportDevicesForTests().tcpPort = printer.Port();
+    ASSERT_EQ(IniciaPorta("127.0.0.166"), 1);
+    WriteFile("Orvanlink.xml", NfceConfig(kElement[1]));
+    PaidSale();
+    g.onSend = [](ST_VENDA* v) {
+        SetField(v->config.nProt, "");
+        SetField(v->config.tpEmis, "9");  // issued in contingency
+    };
+    printer.SetStatus(2, 0x16);  // cover open
+    EXPECT_EQ(clsOrvanlink.dwNFCeFechar("S"), 0);
+    EXPECT_EQ(g.sends, 1);
+    EXPECT_EQ(Sale()->status, VENDA_PAGA);
+    EXPECT_EQ(Sale()->issuedMark, VENDA_EMITIDA_AVANCADA);
+
+    printer.SetStatus(2, 0x12);
+    printer.ClearRecording();
+    EXPECT_EQ(clsOrvanlink.dwNFCeFechar("S"), 1);
+    EXPECT_EQ(g.sends, 1) << "the retry calls no back-end";
+    EXPECT_EQ(ConfigNNF(), "42");
+    EXPECT_EQ(Sale()->status, VENDA_FECHADA);
+    FechaPorta();
+    const std::string view = printer.View();
+    const size_t establishment = view.find("Via Estabelecimento"), consumer = view.find("Via Consumidor");
+    ASSERT_NE(establishment, std::string::npos);
+    ASSERT_NE(consumer, std::string::npos);
+    EXPECT_LT(establishment, consumer) << "the establishment's copy first";
+    printer.Stop();
+    orvan::ResetTransportDevices();
+    clsOrvanlink.bTCP = false;
 }
 
 TEST_F(ClosingTest, ARefusalRecordsTheServicesReasonAndKeepsItsResultsInTheSale) {
