@@ -107,7 +107,16 @@ bool WritePaidSale(int64_t* total) {
 }
 
 int NfceItworks(const DemoContext& ctx) {
-    std::string config = ReadAll("Orvanlink.xml");
+    // This step's own NFCE section in place of any other step's; the file is
+    // given back as it was at the end, so steps after this one find theirs.
+    const std::string original = ReadAll("Orvanlink.xml");
+    std::string config = original;
+    const size_t from = config.find("<NFCE>"), to = config.find("</NFCE>");
+    if (from != std::string::npos && to != std::string::npos && to > from) {
+        const size_t lineStart = config.rfind('\n', from);
+        config.erase(lineStart == std::string::npos ? from : lineStart + 1,
+                     to + 7 - (lineStart == std::string::npos ? from : lineStart + 1));
+    }
     const size_t at = config.find("</NAO_FISCAL>");
     if (at == std::string::npos) {
         fprintf(stderr, "Orvanlink.xml has no NAO_FISCAL section\n");
@@ -141,6 +150,7 @@ int NfceItworks(const DemoContext& ctx) {
     const size_t end = root == std::string::npos ? root : reply.find_first_of(" >", root);
     printf("Agent's reply: retorno.xml, %zu bytes, root <%s>\n", reply.size(),
            end == std::string::npos ? "?" : reply.substr(root + 1, end - root - 1).c_str());
+    WriteAll("Orvanlink.xml", original.data(), original.size());
     return closed == 1 && strlen(key) == 44 && protocol[0] != '\0' ? 0 : 1;
 }
 
