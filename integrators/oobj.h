@@ -38,7 +38,9 @@ public:
     int dwLerDadosConfig(ST_OOBJ* settings);
     // Exchange, settings copy, reply: the operation's result.
     int dwProcessar(ST_OOBJ* settings, ST_NFCE_CONFIG* config, Operation operation);
-    // The folder exchange: 1 once the reply is read, 0, -21 or -26.
+    // Reads the reply file once: *parsed tells whether it was there and XML;
+    // then the operation's result (1, 0, -21). Not there yet: -1; there but
+    // not XML (half written, or garbage): 0.
     int dwVerificaRetorno(const ST_OOBJ* settings, ST_NFCE_CONFIG* config, Operation operation, bool* parsed);
 
     static constexpr long kPollMs = 500;
