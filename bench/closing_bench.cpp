@@ -74,7 +74,7 @@ int CountSaves(const ST_VENDA& sale) {
     clsOrvanlink.dwLog(2, "./");
     std::filesystem::remove("temp.txt");
     clsOrvanlink.dwNFCeFechar("N");
-    clsOrvanlink.iLogLevel = 0;
+    clsOrvanlink.dwLog(0, "./");
     std::ifstream in("temp.txt");
     std::string line;
     int saves = 0;

@@ -113,7 +113,7 @@ protected:
     }
     void TearDown() override {
         orvan::ResetScriptedBackEnds();
-        clsOrvanlink.iLogLevel = 0;
+        clsOrvanlink.dwLog(0, "./");
         clsOrvanlink.iPaperlessRegistered = 0;
         std::filesystem::current_path(old_);
     }
