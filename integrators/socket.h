@@ -73,6 +73,10 @@ public:
     // Truncated(); its bytes are still there.
     int RecebeMensagem(char* buffer, int size);
 
+    // Raises the byte ceiling of a time-out 0 receive for this socket, for a
+    // service whose reply carries the request back; never lowers it.
+    void SetCeilingBytes(int bytes) { m_iCeilingBytes = bytes; }
+
     int Received() const { return m_iReceived; }  // bytes stored by the last receive
     ReceiveEnd End() const { return m_eEnd; }
     // The last reply is not whole: cut by the buffer or the ceiling, or
@@ -87,4 +91,5 @@ private:
     int m_iTimeout;     // seconds
     int m_iReceived;
     ReceiveEnd m_eEnd;
+    int m_iCeilingBytes = 0;  // 0: the shipped ceiling
 };

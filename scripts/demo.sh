@@ -6,7 +6,8 @@ source "$(dirname "$0")/common.sh"
 install_missing
 
 dir="$ROOT/build/normal"
-build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- Orvanlink OrvanlinkReloc orvan-demo orvan-printer-sim >/dev/null
+build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- Orvanlink OrvanlinkReloc orvan-demo orvan-printer-sim \
+    orvan-integrator-sim >/dev/null
 echo "Built $(readlink -f "$dir/libOrvanlink.so") and $dir/libOrvanlink.o"
 
 work=$(mktemp -d)
@@ -33,10 +34,15 @@ run_demo() {
     "$dir/tools/orvan-printer-sim" --listen "$addr" --port 9100 --model "QX-1000 DEMO" \
         --view "$work/view.txt" --raw "$work/raw.bin" > "$work/sim.out" &
     local sim=$! rc=0
-    for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+    # The ITWORKS agent beside the printer, recording what it receives.
+    "$dir/tools/orvan-integrator-sim" --role itworks --listen "$addr" --port 3737 \
+        --record "$work/itworks" > "$work/itworks.out" &
+    local agent=$!
+    for _ in $(seq 50); do [ -s "$work/sim.out" ] && [ -s "$work/itworks.out" ] && break; sleep 0.1; done
     "$dir/tools/orvan-demo" "$addr" "$work/qrcode.bmp" $DEMO_STEP_ARGS || rc=$?
-    kill -TERM "$sim"
+    kill -TERM "$sim" "$agent"
     wait "$sim" || true
+    wait "$agent" || true
     return $rc
 }
 export -f run_demo
@@ -53,5 +59,9 @@ echo
 echo "== What the printer received ($(stat -c %s "$work/raw.bin") bytes), as text:"
 cat "$work/view.txt"
 echo "== QR code image: $(stat -c %s "$work/qrcode.bmp") bytes"
+if [ -s "$work/itworks/001.in" ]; then
+    echo "== What the ITWORKS agent received first ($(stat -c %s "$work/itworks/001.in") bytes):"
+    head -c 400 "$work/itworks/001.in"; echo " ..."
+fi
 echo "== Log: $(ls "$work"/ovlog_*.txt)"
 tail -n 5 "$work"/ovlog_*.txt
