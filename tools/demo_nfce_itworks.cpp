@@ -123,13 +123,21 @@ int NfceItworks(const DemoContext& ctx) {
         return 1;
     }
     config.insert(at, Section(ctx.printer));
+    // A sale left paid by an earlier step (built through the sale entry points)
+    // is the one closed; alone, the step writes its own.
+    char state[4] = "";
+    const bool paid = ORVAN_NFCe_Obter_Estado(state) == 1 && strcmp(state, "-4") == 0;
     int64_t total = 0;
-    if (!WriteAll("Orvanlink.xml", config.data(), config.size()) || !WritePaidSale(&total)) {
+    if (!WriteAll("Orvanlink.xml", config.data(), config.size()) || (!paid && !WritePaidSale(&total))) {
         fprintf(stderr, "cannot write the configuration or the sale\n");
         return 1;
     }
-    printf("Sale: 3 items, R$ %lld.%02lld by credit card, consumer CPF 123.456.789-09; ITWORKS agent at %s:3737\n",
-           static_cast<long long>(total / 100), static_cast<long long>(total % 100), ctx.printer.c_str());
+    if (paid) {
+        printf("Sale: the paid sale in venda.bin; ITWORKS agent at %s:3737\n", ctx.printer.c_str());
+    } else {
+        printf("Sale: 3 items, R$ %lld.%02lld by credit card, consumer CPF 123.456.789-09; ITWORKS agent at %s:3737\n",
+               static_cast<long long>(total / 100), static_cast<long long>(total % 100), ctx.printer.c_str());
+    }
 
     if (IniciaPorta(ctx.printer.c_str()) != 1) return 1;
     const int closed = ORVAN_NFCe_Fechar("S");
