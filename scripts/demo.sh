@@ -21,20 +21,27 @@ cat > "$work/Orvanlink.xml" <<'XML'
 </ORVAN>
 XML
 
+# Steps after the sample receipt, each a family's part of the demo
+# (tools/demo_*.cpp), run in this order on the same printer.
+DEMO_STEPS=()
+
 # The printer port is fixed at 9100: give the demo a network namespace of its
 # own when one can be had, else a loopback address of its own.
 run_demo() {
     local addr=$1
     cd "$work"
-    "$dir/tools/orvan-printer-sim" --listen "$addr" --port 9100 --once --model "QX-1000 DEMO" \
+    "$dir/tools/orvan-printer-sim" --listen "$addr" --port 9100 --model "QX-1000 DEMO" \
         --view "$work/view.txt" --raw "$work/raw.bin" > "$work/sim.out" &
-    local sim=$!
+    local sim=$! rc=0
     for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-    "$dir/tools/orvan-demo" "$addr" "$work/qrcode.bmp"
-    wait "$sim"
+    "$dir/tools/orvan-demo" "$addr" "$work/qrcode.bmp" $DEMO_STEP_ARGS || rc=$?
+    kill -TERM "$sim"
+    wait "$sim" || true
+    return $rc
 }
 export -f run_demo
-export dir work
+DEMO_STEP_ARGS="${DEMO_STEPS[*]:-}"
+export dir work DEMO_STEP_ARGS
 if unshare -rn true 2>/dev/null || { [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; }; then
     flag=-rn; [ "$(id -u)" -eq 0 ] && flag=-n
     unshare $flag bash -c 'ip link set lo up 2>/dev/null || true; run_demo 127.0.0.1'

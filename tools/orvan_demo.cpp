@@ -1,8 +1,13 @@
 // The demo: a POS program's receipt through the library, printed to whatever
 // listens on ADDRESS:9100 (the demo script starts the printer simulator).
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <map>
+#include <string>
 
 #include "Orvanlink.h"
+#include "demo_steps.h"
 
 namespace {
 
@@ -27,8 +32,16 @@ const char kReceipt[] =
     "<ce>Obrigado e volte sempre!</ce>\n"
     "<l>3</l><gui>";
 
+std::map<std::string, DemoStepFn>& Steps() {
+    static std::map<std::string, DemoStepFn> steps;
+    return steps;
+}
+
 }  // namespace
 
+DemoStepRegistrar::DemoStepRegistrar(const char* name, DemoStepFn fn) { Steps()[name] = fn; }
+
+// orvan-demo [ADDRESS [QRFILE [STEP[=OPTION]...]]]
 int main(int argc, char** argv) {
     const char* address = argc > 1 ? argv[1] : "127.0.0.1";
     const char* qrFile = argc > 2 ? argv[2] : "qrcode.bmp";
@@ -47,5 +60,25 @@ int main(int argc, char** argv) {
 
     int written = GerarQRCodeArquivo(qrFile, "https://www.example.com.br/consulta?chave=3526121234567800019065");
     printf("GerarQRCodeArquivo(%s) = %d\n", qrFile, written);
-    return printed == 1 && written == 1 ? 0 : 1;
+    if (printed != 1 || written != 1) return 1;
+
+    char cwd[4096] = ".";
+    if (!getcwd(cwd, sizeof cwd)) cwd[0] = '.', cwd[1] = 0;
+    for (int i = 3; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string name = arg.substr(0, arg.find('='));
+        auto step = Steps().find(name);
+        if (step == Steps().end()) {
+            fprintf(stderr, "unknown demo step %s\n", name.c_str());
+            return 1;
+        }
+        DemoContext ctx{address, cwd, arg.size() > name.size() ? arg.substr(name.size() + 1) : ""};
+        printf("\n== %s\n", name.c_str());
+        fflush(stdout);
+        if (step->second(ctx) != 0) {
+            fprintf(stderr, "demo step %s failed\n", name.c_str());
+            return 1;
+        }
+    }
+    return 0;
 }
