@@ -9,7 +9,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SECONDS_EACH=${FUZZ_SECONDS:-30}
 BUILD=${FUZZ_BUILD:-$ROOT/build/fuzz}
-TARGETS=(tags_fuzz text_nf_fuzz bmp_fuzz)
+TARGETS=(tags_fuzz text_nf_fuzz bmp_fuzz nfce_receipt_fuzz)
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVAN_FUZZ=ON -DORVAN_TESTS=OFF -DORVAN_BENCH=OFF >/dev/null
