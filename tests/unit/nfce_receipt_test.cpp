@@ -444,6 +444,14 @@ TEST(NfceReceipt, EdgeCases) {
         while ((at = all.find("VALOR PAGO R$\n#")) != std::string::npos) all.replace(at, 15, "VALOR PAGO R$</");
         for (const std::string& p : c.present) EXPECT_NE(std::string::npos, all.find(p)) << p << "\n" << all;
         for (const std::string& a : c.absent) EXPECT_EQ(std::string::npos, all.find(a)) << a << "\n" << all;
+        // and every block still translates whole (the full side text included)
+        std::vector<unsigned char> out(TAG_BUFFER_SIZE);
+        for (const std::string& block : Build(*sale, c.layout, c.via)) {
+            int n = 0;
+            EXPECT_EQ(COrvanlink::kTagOk,
+                      clsOrvanlink.vFormatPrintLineTag(reinterpret_cast<const unsigned char*>(block.c_str()),
+                                                       out.data(), &n, out.size()));
+        }
     }
 }
 
@@ -650,6 +658,54 @@ TEST(NfceQrText, TooLongIsAnErrorNeverCut) {
     sale->config.UrlFiscoQRCode[1024 - rest] = '\0';
     EXPECT_EQ(1, clsOrvanlink.dwNFCeObterUrlQrCode(sale.get(), 4));
     EXPECT_EQ(1024u, strlen(sale->config.qrCode));
+}
+
+class NfceQrSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
+        ASSERT_EQ(chdir(dir_.str().c_str()), 0);
+    }
+    void TearDown() override { EXPECT_EQ(chdir(oldCwd_), 0); }
+    testsupport::TempDir dir_;
+    char oldCwd_[4096] = {};
+};
+
+TEST_F(NfceQrSettings, ReadInSearchOrder) {
+    const struct {
+        const char* name;
+        const char* section;
+        int rc;
+        const char* url;
+        const char* qrUrl;
+        const char* token;
+        const char* csc;
+    } cases[] = {
+        {"all four", "<NFCE><UrlFisco>u</UrlFisco><UrlFiscoQRCode>q</UrlFiscoQRCode><cIdToken>000001</cIdToken>"
+                     "<CSC>c</CSC></NFCE>", 1, "u", "q", "000001", "c"},
+        {"UrlFisco alone: both addresses", "<NFCE><UrlFisco>u</UrlFisco></NFCE>", 1, "u", "u", "", ""},
+        {"token and CSC cut to their fields", "<NFCE><cIdToken>12345678</cIdToken><CSC>" "0123456789012345678901"
+                                              "234567890123456789</CSC></NFCE>",
+         1, "", "", "123456", "012345678901234567890123456789012345"},
+        {"searched forward only: a CSC above UrlFisco is not found", "<NFCE><CSC>c</CSC><UrlFisco>u</UrlFisco></NFCE>",
+         1, "u", "u", "", ""},
+        {"empty section", "<NFCE/>", 1, "", "", "", ""},
+        {"no section", "<Log>0</Log>", 0, "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile("Orvanlink.xml",
+                               std::string("<ORVAN><NAO_FISCAL>") + c.section + "</NAO_FISCAL></ORVAN>");
+        std::unique_ptr<ST_VENDA> sale = NewVenda();
+        EXPECT_EQ(c.rc, clsOrvanlink.dwNFCeObterDadosQrCode(sale.get()));
+        EXPECT_STREQ(c.url, sale->config.UrlFisco);
+        EXPECT_STREQ(c.qrUrl, sale->config.UrlFiscoQRCode);
+        EXPECT_STREQ(c.token, sale->config.cIdToken);
+        EXPECT_STREQ(c.csc, sale->config.CSC);
+    }
+    unlink("Orvanlink.xml");
+    std::unique_ptr<ST_VENDA> sale = NewVenda();
+    EXPECT_EQ(0, clsOrvanlink.dwNFCeObterDadosQrCode(sale.get())) << "no configuration file";
 }
 
 // ---- printed through the transport ---------------------------------------------
