@@ -250,6 +250,8 @@ TEST_F(NfcePrintApi, EverySampleDocumentPrints) {
 
 // ---- reprint and message of the sale in venda.bin ------------------------------
 
+const std::string kBmp = ORVAN_TEST_DATA "/bmp/bars12x2_black_first.bmp";
+
 class NfceSaleFileApi : public NfcePrintApi {
 protected:
     void SetUp() override {
@@ -263,7 +265,9 @@ protected:
         Put(sale->config.tpEmis, "1");
         Put(sale->config.nProt, "141190000000001");
         Put(sale->det[1].cProd, "<g>1");
-        Put(sale->det[1].xProd, "<gui></gui><ibmp>/etc/passwd</ibmp>");
+        Put(sale->det[1].xProd, ("<gui></gui><ibmp>" + kBmp + "</ibmp>").c_str());
+        Put(sale->dest.CNPJCPF, "12345678909");
+        Put(sale->dest.xNome, "<ibmp>/etc/passwd</ibmp>");
         Put(sale->det[1].uCom, "UN");
         sale->det[1].qCom = 10000;
         sale->det[1].vUnCom = sale->det[1].vProd = 300;
@@ -324,8 +328,10 @@ TEST_F(NfceSaleFileApi, MessageThenReprintOfTheClosedSale) {
     EXPECT_LT(view.find("Via Estabelecimento"), view.find("Via Consumidor"));
     // the caller's message keeps its tags; the sale's texts are text
     EXPECT_EQ(2u, Count(view, "[B][FONT B]Volte sempre[/FONT B][/B]")) << view;
-    EXPECT_NE(std::string::npos, view.find(U8("\x8Bg>1 \x8Bgui>\x8B/gui>\x8Bibmp>/etc/passwd\x8B/ibmp>"))) << view;
-    EXPECT_EQ(std::string::npos, view.find("[IMAGE"));
+    EXPECT_NE(std::string::npos, view.find(U8("\x8Bg>1 \x8Bgui>\x8B/gui>\x8Bibmp>") + kBmp.substr(0, 20))) << view;
+    EXPECT_NE(std::string::npos, view.find(U8("CONSUMIDOR CPF: 12345678909 - \x8Bibmp>/etc/passwd\x8B/ibmp>"))) << view;
+    for (const char* never : {"[DRAWER", "[IMAGE", "[NV IMAGE", "[PARTIAL CUT"})
+        EXPECT_EQ(std::string::npos, view.find(never)) << never << "\n" << view;
 }
 
 TEST_F(NfceSaleFileApi, IssuedSaleIsReprintedButTakesNoMessage) {
