@@ -24,7 +24,7 @@ XML
 
 # Steps after the sample receipt, each a family's part of the demo
 # (tools/demo_*.cpp), run in this order on the same printer.
-DEMO_STEPS=(nfce-sale nfce-itworks sat cheque)
+DEMO_STEPS=(nfce-sale nfce-itworks nfce-receipt sat cheque)
 
 # The printer port is fixed at 9100: give the demo a network namespace of its
 # own when one can be had, else a loopback address of its own.
