@@ -403,6 +403,8 @@ int Exchange(Logger* logger, int level, const ExchangeRequest& request, char* re
     if (reply == nullptr || replyCap < 2) return kNothingReceived;
     memset(reply, 0, replyCap);
     const int size = replyCap > INT_MAX ? INT_MAX : static_cast<int>(replyCap);
+    // A buffer made larger than the ceiling is meant to be filled.
+    socket.SetCeilingBytes(size - 1);
     socket.SetEndMarker(request.endMarker);
     const int got = socket.RecebeMensagem(reply, size);
     if (logger != nullptr)

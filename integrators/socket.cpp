@@ -56,7 +56,8 @@ int CNFCeSocket::RecebeMensagem(char* buffer, int size) {
     buffer[0] = '\0';
     if (m_iDescriptor < 0 || size < 2) return 0;
 
-    const SocketCeiling ceiling = g_ceiling;
+    SocketCeiling ceiling = g_ceiling;
+    if (m_iCeilingBytes > ceiling.bytes) ceiling.bytes = m_iCeilingBytes;
     int limit = size - 1;  // the last byte stays NUL
     bool ceilingLimits = false;
     if (m_iTimeout == 0 && ceiling.bytes < limit) {

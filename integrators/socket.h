@@ -78,6 +78,10 @@ public:
     // (kept by pointer; null: until the close or the time-out).
     void SetEndMarker(const char* marker) { m_pszEndMarker = marker; }
 
+    // Raises the byte ceiling of a time-out 0 receive for this socket, for a
+    // service whose reply carries the request back; never lowers it.
+    void SetCeilingBytes(int bytes) { m_iCeilingBytes = bytes; }
+
     int Received() const { return m_iReceived; }  // bytes stored by the last receive
     ReceiveEnd End() const { return m_eEnd; }
     // The last reply is not whole: cut by the buffer or the ceiling, or
@@ -93,5 +97,6 @@ private:
     int m_iTimeout;     // seconds
     int m_iReceived;
     ReceiveEnd m_eEnd;
+    int m_iCeilingBytes = 0;  // 0: the shipped ceiling
     const char* m_pszEndMarker = nullptr;
 };

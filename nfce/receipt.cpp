@@ -477,7 +477,10 @@ int COrvanlink::dwNFCeMensagemPromocional(const unsigned char* text) {
     const int accepted = iCheckSaleState(SaleOp::kMessage, sale->status);
     if (accepted != 1) return accepted;
     // the document already went out without it
-    if (sale->issuedMark != VENDA_NAO_EMITIDA) return VENDA_PAGA;
+    if (sale->issuedMark != VENDA_NAO_EMITIDA) {
+        vLog("Venda j\xE1 emitida: mensagem n\xE3o aceita");
+        return sale->status;
+    }
     SetField(sale->config.infCpl, message);
     return dwGravarArquivoVenda(sale.get()) == 1 ? 1 : 0;
 }

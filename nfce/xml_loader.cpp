@@ -202,11 +202,9 @@ public:
         if (!xml_.FindElem("pag") || !xml_.IntoElem()) return true;
         bool full = false;
         while (xml_.FindElem("detPag")) {
-            if (full) continue;
-            if (xml_.FindChildElem("tPag") && !core_.bCheckPaymentExist(atoi(xml_.GetChildData().c_str())))
-                return false;
-            xml_.ResetChildPos();
-            Payment(&full);
+            if (full || !Payment(&full)) continue;
+            // the code as stored: a missing or unknown one refuses the document
+            if (!core_.bCheckPaymentExist(atoi(s_.detPag[s_.nPagamentos - 1].tPag))) return false;
         }
         xml_.OutOfElem();
         Child("vTroco", &s_.vTroco, 2);

@@ -6,7 +6,8 @@ source "$(dirname "$0")/common.sh"
 install_missing
 
 dir="$ROOT/build/normal"
-build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- Orvanlink OrvanlinkReloc orvan-demo orvan-printer-sim >/dev/null
+build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -- Orvanlink OrvanlinkReloc orvan-demo orvan-printer-sim \
+    orvan-integrator-sim >/dev/null
 echo "Built $(readlink -f "$dir/libOrvanlink.so") and $dir/libOrvanlink.o"
 
 work=$(mktemp -d)
@@ -23,7 +24,7 @@ XML
 
 # Steps after the sample receipt, each a family's part of the demo
 # (tools/demo_*.cpp), run in this order on the same printer.
-DEMO_STEPS=(nfce-sale nfce-edicom sat cheque)
+DEMO_STEPS=(nfce-sale nfce-itworks nfce-receipt sat cheque)
 
 # The printer port is fixed at 9100: give the demo a network namespace of its
 # own when one can be had, else a loopback address of its own.
@@ -33,10 +34,15 @@ run_demo() {
     "$dir/tools/orvan-printer-sim" --listen "$addr" --port 9100 --model "QX-1000 DEMO" \
         --view "$work/view.txt" --raw "$work/raw.bin" > "$work/sim.out" &
     local sim=$! rc=0
-    for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+    # The ITWORKS agent beside the printer, recording what it receives.
+    "$dir/tools/orvan-integrator-sim" --role itworks --listen "$addr" --port 3737 \
+        --record "$work/itworks" > "$work/itworks.out" &
+    local agent=$!
+    for _ in $(seq 50); do [ -s "$work/sim.out" ] && [ -s "$work/itworks.out" ] && break; sleep 0.1; done
     "$dir/tools/orvan-demo" "$addr" "$work/qrcode.bmp" $DEMO_STEP_ARGS || rc=$?
-    kill -TERM "$sim"
+    kill -TERM "$sim" "$agent"
     wait "$sim" || true
+    wait "$agent" || true
     return $rc
 }
 export -f run_demo
@@ -53,5 +59,9 @@ echo
 echo "== What the printer received ($(stat -c %s "$work/raw.bin") bytes), as text:"
 cat "$work/view.txt"
 echo "== QR code image: $(stat -c %s "$work/qrcode.bmp") bytes"
+if [ -s "$work/itworks/001.in" ]; then
+    echo "== What the ITWORKS agent received first ($(stat -c %s "$work/itworks/001.in") bytes):"
+    head -c 400 "$work/itworks/001.in"; echo " ..."
+fi
 echo "== Log: $(ls "$work"/ovlog_*.txt)"
 tail -n 5 "$work"/ovlog_*.txt

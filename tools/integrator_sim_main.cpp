@@ -10,7 +10,8 @@
 
 #include "integrator_sim.h"
 #include "integrator_sim_raw.h"
-// itworks roles: #include "integrator_sim_itworks.h", "integrator_sim_oobj.h"
+#include "integrator_sim_itworks.h"
+#include "integrator_sim_oobj.h"
 
 // paperless roles
 #include "integrator_sim_paperless.h"
@@ -23,7 +24,8 @@ using orvan::sim::Role;
 // One line per role; each branch adds its roles in its own slot.
 const Role* const kRoles[] = {
     &orvan::sim::RawRole(),
-    // itworks roles here
+    &orvan::sim::ItworksRole(),
+    &orvan::sim::OobjRole(),
 
     // paperless roles here
     &orvan::sim::PaperlessRole(),

@@ -109,6 +109,8 @@ std::string Utf8ToCp1252(const std::string& in) {
     return out;
 }
 
+}  // namespace
+
 std::string Cp1252ToUtf8(const char* in) {
     std::string out;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(in); *p; ++p) {
@@ -118,6 +120,8 @@ std::string Cp1252ToUtf8(const char* in) {
     }
     return out;
 }
+
+namespace {
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 

@@ -91,3 +91,6 @@ private:
     bool m_bUtf8;             // convert texts at the boundary
     bool m_bBom;              // the loaded bytes began with a UTF-8 BOM
 };
+
+// UTF-8 form of a Windows-1252 text (the documents the back-ends write).
+std::string Cp1252ToUtf8(const char* in);
