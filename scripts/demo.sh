@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and prints a sample receipt through the
-# library to the bundled printer simulator, then shows what the printer got.
+# Installs what is missing, builds, and runs the library against the bundled
+# simulators: a sample receipt, an NFC-e sale closed through the simulated
+# ITWORKS agent (or, given "paperless", "tecnospeed" or "edicom", through that
+# service), an authorised NFC-e XML and its cancellation, a CF-e SAT extract
+# and a cheque; then shows what the printer got.
+#   scripts/demo.sh [paperless|tecnospeed|edicom]
 set -euo pipefail
+service=${1:-itworks}
+case "$service" in
+    itworks | paperless | tecnospeed | edicom) ;;
+    *) echo "usage: $0 [paperless|tecnospeed|edicom]" >&2; exit 2 ;;
+esac
 source "$(dirname "$0")/common.sh"
 install_missing
 
@@ -24,7 +33,12 @@ XML
 
 # Steps after the sample receipt, each a family's part of the demo
 # (tools/demo_*.cpp), run in this order on the same printer.
-DEMO_STEPS=(nfce-sale nfce-itworks nfce-receipt sat cheque)
+case "$service" in
+    itworks) close=nfce-itworks ;;
+    edicom) close=nfce-edicom ;;
+    *) close=nfce-integrator=$service ;;
+esac
+DEMO_STEPS=(nfce-sale "$close" nfce-receipt sat cheque)
 
 # The printer port is fixed at 9100: give the demo a network namespace of its
 # own when one can be had, else a loopback address of its own.
@@ -34,15 +48,24 @@ run_demo() {
     "$dir/tools/orvan-printer-sim" --listen "$addr" --port 9100 --model "QX-1000 DEMO" \
         --view "$work/view.txt" --raw "$work/raw.bin" > "$work/sim.out" &
     local sim=$! rc=0
-    # The ITWORKS agent beside the printer, recording what it receives.
+    # The integrator services beside the printer, the ITWORKS agent recording
+    # what it receives.
     "$dir/tools/orvan-integrator-sim" --role itworks --listen "$addr" --port 3737 \
         --record "$work/itworks" > "$work/itworks.out" &
-    local agent=$!
-    for _ in $(seq 50); do [ -s "$work/sim.out" ] && [ -s "$work/itworks.out" ] && break; sleep 0.1; done
+    local agents=$!
+    "$dir/tools/orvan-integrator-sim" --role paperless --listen "$addr" --port 5500 > "$work/paperless.out" &
+    agents="$agents $!"
+    "$dir/tools/orvan-integrator-sim" --role tecnospeed --listen "$addr" --port 8081 > "$work/tecnospeed.out" &
+    agents="$agents $!"
+    for _ in $(seq 50); do
+        [ -s "$work/sim.out" ] && [ -s "$work/itworks.out" ] && [ -s "$work/paperless.out" ] &&
+            [ -s "$work/tecnospeed.out" ] && break
+        sleep 0.1
+    done
     "$dir/tools/orvan-demo" "$addr" "$work/qrcode.bmp" $DEMO_STEP_ARGS || rc=$?
-    kill -TERM "$sim" "$agent"
+    kill -TERM "$sim" $agents
     wait "$sim" || true
-    wait "$agent" || true
+    for pid in $agents; do wait "$pid" || true; done
     return $rc
 }
 export -f run_demo
