@@ -27,9 +27,12 @@ std::string ReadAll(const std::string& path) {
 }
 
 // The NFCE section with its groups, for the writers to fill, and EDICOM as
-// the integrator.
+// the only integrator.
 bool AddNfceSection(const std::string& path) {
     std::string xml = ReadAll(path);
+    // In place of an earlier step's section, whose integrator would win.
+    const size_t from = xml.find("    <NFCE>"), to = xml.find("</NFCE>\n");
+    if (from != std::string::npos && to != std::string::npos && to > from) xml.erase(from, to + 8 - from);
     const size_t end = xml.find("</NAO_FISCAL>");
     if (end == std::string::npos) return false;
     xml.insert(end,
@@ -95,8 +98,16 @@ int NfceEdicom(const DemoContext& ctx) {
     rc = ORVAN_NFCe_Config_Emit("12345678000190", "PADARIA BOM P\xC3O LTDA", "111111111111", "3",
                                 "RUA DAS FLORES", "100", "CENTRO", "3550308", "S\xC3O PAULO", "SP", "01001000");
     printf("ORVAN_NFCe_Config_Emit = %d\n", rc);
-    if (rc != 1 || !WritePaidSale(ctx.dir + "/venda.bin")) return 1;
-    printf("venda.bin: 2 items, R$ 26,40, paid R$ 30,00 in cash\n");
+    if (rc != 1) return 1;
+    // A sale left paid by an earlier step is the one closed; alone, the step
+    // writes its own.
+    char state[4] = "";
+    if (ORVAN_NFCe_Obter_Estado(state) == 1 && strcmp(state, "-4") == 0) {
+        printf("venda.bin: the paid sale of the step before\n");
+    } else {
+        if (!WritePaidSale(ctx.dir + "/venda.bin")) return 1;
+        printf("venda.bin: 2 items, R$ 26,40, paid R$ 30,00 in cash\n");
+    }
 
     if (IniciaPorta(ctx.printer.c_str()) != 1) return 1;
     const int closed = ORVAN_NFCe_Fechar("S");
