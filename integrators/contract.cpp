@@ -220,7 +220,7 @@ int WalkItems(ST_VENDA* venda, ItemSink sink, void* context) {
         const ST_NFCE_ITEM& item = venda->det[slot];
         if (item.vProd <= 0) continue;
         if (!InRange(item.vProd) || !InRange(item.vUnCom) || !InRange(item.qCom) || !InRange(item.vDesc) ||
-            !InRange(item.vICMS))
+            !InRange(item.vOutro) || !InRange(item.vICMS))
             return 0;
         memset(&v, 0, sizeof v);
         v.nItem = ++written;

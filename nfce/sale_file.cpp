@@ -90,7 +90,9 @@ void TerminateTexts(ST_VENDA* v) {
     ST_NFCE_CONFIG& c = v->config;
     Terminate(c.CST_DEFAULT); Terminate(c.PIS_DEFAULT); Terminate(c.COFINS_DEFAULT);
     Terminate(c.chNFe); Terminate(c.chNFeFormatada); Terminate(c.infCpl); Terminate(c.dEmi);
-    Terminate(c.hEmi); Terminate(c.UrlFisco); Terminate(c.UrlFiscoQRCode); Terminate(c.qrCode);
+    // qrCode is left as stored: a field with no NUL marks a QR text too long
+    // for it, which every print refuses rather than print it cut.
+    Terminate(c.hEmi); Terminate(c.UrlFisco); Terminate(c.UrlFiscoQRCode);
     Terminate(c.nProt); Terminate(c.dhRecbto); Terminate(c.cStat); Terminate(c.xMotivo);
     Terminate(c.digVal); Terminate(c.cDest); Terminate(c.vNF); Terminate(c.vICMS);
     Terminate(c.cIdToken); Terminate(c.cUF); Terminate(c.cNF); Terminate(c.nNF);

@@ -251,6 +251,35 @@ TEST_F(ClosingTest, AContingencyDocumentPrintsBothCopiesAndAFailedPrintIsRetried
     clsOrvanlink.bTCP = false;
 }
 
+TEST_F(ClosingTest, AQrTextTooLongForItsFieldIsRefusedOnEveryPrint) {
+    orvan::sim::PrinterSim printer;
+    std::string error;
+    ASSERT_TRUE(printer.ListenTcp("127.0.0.167", 0, &error)) << error;
+    orvan::TransportDevicesForTests().tcpPort = printer.Port();
+    ASSERT_EQ(IniciaPorta("127.0.0.167"), 1);
+    WriteFile("Orvanlink.xml", NfceConfig(kElement[1]));
+    PaidSale();
+    g.onSend = [](ST_VENDA* v) {
+        const std::string qr = "https://fisco.example/qr?" + std::string(1100, 'q');
+        orvan::StoreQrText(&v->config, qr.c_str(), nullptr, 2);
+    };
+    EXPECT_EQ(clsOrvanlink.dwNFCeFechar("S"), 0) << "a cut code is never printed";
+    EXPECT_EQ(Sale()->issuedMark, VENDA_EMITIDA_AVANCADA);
+    EXPECT_EQ(Sale()->status, VENDA_PAGA);
+
+    // the saved sale still knows its text did not fit
+    EXPECT_EQ(clsOrvanlink.dwNFCeReimprimir(), 0);
+    EXPECT_EQ(clsOrvanlink.dwNFCeFechar("S"), 0);
+    EXPECT_EQ(Sale()->status, VENDA_PAGA);
+    EXPECT_EQ(clsOrvanlink.dwNFCeFechar("N"), 1);
+    EXPECT_EQ(g.sends, 1);
+    FechaPorta();
+    EXPECT_EQ(printer.View().find("qqqq"), std::string::npos);
+    printer.Stop();
+    orvan::ResetTransportDevices();
+    clsOrvanlink.bTCP = false;
+}
+
 TEST_F(ClosingTest, ARefusalRecordsTheServicesReasonAndKeepsItsResultsInTheSale) {
     WriteFile("Orvanlink.xml", NfceConfig(kElement[1]));
     PaidSale();

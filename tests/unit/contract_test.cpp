@@ -293,6 +293,11 @@ TEST(ContentRules, AmountsBeyond15DigitsRefuseTheSend) {
     // value x rate passes 64 bits on the way and 15 digits at the end
     PutItem(v.get(), 1, 999999999999999LL, "01", 1800, 2000000000);
     EXPECT_EQ(orvan::WalkItems(v.get(), nullptr, nullptr), 0);
+    // a surcharge is summed though never written: it is an amount all the same
+    PutItem(v.get(), 1, 1000, "01", 1800, 165);
+    PutItem(v.get(), 2, 1000, "01", 1800, 165);
+    v->det[1].vOutro = v->det[2].vOutro = INT64_MAX;
+    EXPECT_EQ(orvan::WalkItems(v.get(), nullptr, nullptr), 0);
 }
 
 TEST(ContentRules, ConsumerAndPayments) {
