@@ -506,6 +506,18 @@ TEST(SatReceipt, DataNeverActsAsMarkup) {
     EXPECT_EQ(all.find("<ibmp>"), std::string::npos);
     EXPECT_EQ(all.find('\x1D'), std::string::npos);
     EXPECT_NE(all.find("\x8Bgui>\x8B/gui>\x8Bg>\x8B" "ibmp>/etc/passwd\x8B/ibmp>\x8B" "b> VA"), std::string::npos);
+
+    // The cancellation's own texts: the key of the cancelled sale, its dates
+    // and the signature the caller hands in.
+    auto canc = Cancellation();
+    CopyField(canc->chCanc, (std::string("CFe") + evil).c_str());
+    CopyField(canc->infCFe.dEmi, "<gui>");
+    CopyField(canc->assinaturaQRCODECancelado, evil);
+    const std::string cancAll = All(Build(*canc, 1, true, false));
+    EXPECT_EQ(cancAll.find("<gui>"), std::string::npos) << cancAll;
+    EXPECT_EQ(cancAll.find("<ibmp>"), std::string::npos);
+    EXPECT_EQ(cancAll.find('\x1D'), std::string::npos);
+    EXPECT_NE(cancAll.find("|12345678909|\x8Bgui>\x8B/gui>\x8Bg>"), std::string::npos) << cancAll;
 }
 
 }  // namespace
