@@ -446,6 +446,33 @@ TEST(SatReceipt, FiveHundredItemsInChunksOfTheirThreshold) {
     }
 }
 
+// Items of 80 bytes each (layout 1): at 8,000 bytes the chunk takes one more
+// item, and the next item goes after a sync.
+TEST(SatReceipt, ItemChunkIsPrintedOnlyPastEightThousandBytes) {
+    auto sat = Sale();
+    sat->nItens = 150;
+    for (int i = 0; i < sat->nItens; ++i) {
+        ST_ITEM_SAT& it = sat->det[i];
+        memset(&it, 0, sizeof it);
+        CopyField(it.nItem, "1");
+        CopyField(it.prod.cProd, std::string(30, 'C').c_str());
+        CopyField(it.prod.qCom, "1");
+        CopyField(it.prod.uCom, "U");
+        CopyField(it.prod.vUnCom, "1");
+        CopyField(it.prod.xProd, "A");
+        CopyField(it.prod.vProd, "1.00");
+    }
+    const std::string item = "1 " + std::string(30, 'C') + " 1 U X 1 ()\nA" + B(30) + "1.00\n";
+    ASSERT_EQ(item.size(), 80u);
+    std::string first, second;
+    for (int i = 0; i < 101; ++i) first += item;
+    for (int i = 101; i < 150; ++i) second += item;
+    const std::vector<Chunk> got = Build(*sat, 1, true);
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got[2], (Chunk{first, true}));
+    EXPECT_EQ(got[3], (Chunk{second, true}));
+}
+
 TEST(SatReceipt, FullWidthItemsAndNotesNeverPassAChunk) {
     auto sat = Sale();
     sat->nItens = SAT_MAX_ITENS;
