@@ -253,6 +253,19 @@ std::string All(const std::vector<Chunk>& chunks) {
     return s;
 }
 
+// An item of one-character fields but the description, and a value of 6:
+// its layout-5 text is 22 characters longer than the description.
+void ShortItem(ST_ITEM_SAT& it, const char* xProd) {
+    CopyField(it.nItem, "1");
+    CopyField(it.prod.cProd, "1");
+    CopyField(it.prod.xProd, xProd);
+    CopyField(it.prod.qCom, "1");
+    CopyField(it.prod.uCom, "U");
+    CopyField(it.prod.vUnCom, "1.00");
+    CopyField(it.imposto.vItem12741, "0.10");
+    CopyField(it.prod.vProd, "100.00");
+}
+
 TEST(SatReceipt, LineCases) {
     const struct Case {
         const char* name;
@@ -267,32 +280,12 @@ TEST(SatReceipt, LineCases) {
          },
          "\nABCD                          10.00\n", nullptr},
         {"layout 5 text of 50 ends the second line", 5,
-         [](ST_SAT& s) {
-             ST_ITEM_SAT& it = s.det[0];
-             CopyField(it.nItem, "1");
-             CopyField(it.prod.cProd, "1");
-             CopyField(it.prod.xProd, "XXXXXXXXXXXXXXXXXXXXXXXXXXXX");  // 28: T = 50
-             CopyField(it.prod.qCom, "1");
-             CopyField(it.prod.uCom, "U");
-             CopyField(it.prod.vUnCom, "1.00");
-             CopyField(it.imposto.vItem12741, "0.10");
-             CopyField(it.prod.vProd, "100.00");
-         },
+         [](ST_SAT& s) { ShortItem(s.det[0], "XXXXXXXXXXXXXXXXXXXXXXXXXXXX"); },  // 28: T = 50
          "1 1 XXXXXXXXXXXXXXXXXXXXXXXXXXXX 1 U X 1.00 (0.10)"
          "                                                        100.00\n",
          nullptr},
         {"layout 5 text of 30 ends the first line", 5,
-         [](ST_SAT& s) {
-             ST_ITEM_SAT& it = s.det[0];
-             CopyField(it.nItem, "1");
-             CopyField(it.prod.cProd, "1");
-             CopyField(it.prod.xProd, "XXXXXXXX");  // 8: T = 30
-             CopyField(it.prod.qCom, "1");
-             CopyField(it.prod.uCom, "U");
-             CopyField(it.prod.vUnCom, "1.00");
-             CopyField(it.imposto.vItem12741, "0.10");
-             CopyField(it.prod.vProd, "100.00");
-         },
+         [](ST_SAT& s) { ShortItem(s.det[0], "XXXXXXXX"); },  // 8: T = 30
          "1 1 XXXXXXXX 1 U X 1.00 (0.10)                    100.00\n", nullptr},
         {"long label, no blanks", 1, [](ST_SAT&) {},
          "\nTotal de descontos/acr\xE9scimos sobre item- 0.50\n", nullptr},
