@@ -35,18 +35,10 @@ bool Elem(CMarkup& xml, const char* name, char (&field)[N]) {
     return true;
 }
 
-// Centavos of an amount by its digits (1.5 counts 15); empty counts 0.
-long long Cents(const char* value) {
-    char digits[64];
-    CopyField(digits, value);
-    vTrimNonNum(digits);
-    return strtoll(digits, nullptr, 10);
-}
-
 // sum += value, written back as reais, a point and two digits of centavos.
 template <size_t N>
 void AddCents(char (&sum)[N], const char* value) {
-    const long long total = Cents(sum) + Cents(value);
+    const long long total = SatCents(sum) + SatCents(value);
     memset(sum, 0, N);
     FormatText(sum, N, "%lld.%02lld", total / 100, total % 100);
 }
@@ -257,6 +249,13 @@ const char* SatPaymentName(const char* code) {
 }
 
 bool SatIsZero(const char* value) { return value == nullptr || value[0] == '\0' || strcmp(value, "0.00") == 0; }
+
+long long SatCents(const char* value) {
+    char digits[64];
+    CopyField(digits, value);
+    vTrimNonNum(digits);
+    return strtoll(digits, nullptr, 10);
+}
 
 }  // namespace orvan
 

@@ -13,8 +13,24 @@ using namespace orvan;
 
 namespace {
 
-// One zeroed record per request; at about 185 KB it lives on the heap.
-std::unique_ptr<ST_SAT> NewRecord() { return std::unique_ptr<ST_SAT>(new (std::nothrow) ST_SAT()); }
+// One zeroed record per request (about 185 KB, so on the heap) with the file
+// loaded into it; null, after a log line, when there is nothing to print.
+std::unique_ptr<ST_SAT> LoadForPrint(COrvanlink& core, const char* path) {
+    if (path == nullptr) {
+        core.vLog("Extrato SAT: arquivo nulo, nada foi impresso");
+        return nullptr;
+    }
+    std::unique_ptr<ST_SAT> sat(new (std::nothrow) ST_SAT());
+    if (!sat) {
+        core.vLog("Extrato SAT: sem mem\xF3ria para o documento, nada foi impresso");
+        return nullptr;
+    }
+    if (core.dwSatCarregaXML(path, sat.get()) != 1) {
+        core.vLogf("Extrato SAT: %s n\xE3o \xE9 um CF-e SAT leg\xEDvel, nada foi impresso", path);
+        return nullptr;
+    }
+    return sat;
+}
 
 bool StartsWithAny(const char* text, const char* letters) {
     return text != nullptr && text[0] != '\0' && strchr(letters, text[0]) != nullptr;
@@ -23,19 +39,8 @@ bool StartsWithAny(const char* text, const char* letters) {
 }  // namespace
 
 int COrvanlink::dwImprimeSAT_XML(const char* path, const char* mode) {
-    if (path == nullptr) {
-        vLog("Extrato SAT: arquivo nulo, nada foi impresso");
-        return 0;
-    }
-    std::unique_ptr<ST_SAT> sat = NewRecord();
-    if (!sat) {
-        vLog("Extrato SAT: sem mem\xF3ria para o documento, nada foi impresso");
-        return 0;
-    }
-    if (dwSatCarregaXML(path, sat.get()) != 1) {
-        vLogf("Extrato SAT: %s n\xE3o \xE9 um CF-e SAT leg\xEDvel, nada foi impresso", path);
-        return 0;
-    }
+    std::unique_ptr<ST_SAT> sat = LoadForPrint(*this, path);
+    if (!sat) return 0;
     if (sat->bInfCFe == 0) {
         vLogf("Extrato SAT: %s n\xE3o tem infCFe, nada foi impresso", path);
         return 0;
@@ -48,19 +53,8 @@ int COrvanlink::dwImprimeSAT_XML(const char* path, const char* mode) {
 }
 
 int COrvanlink::dwImprimeCancelamentoSAT_XML(const char* path, const char* signature, const char* test) {
-    if (path == nullptr) {
-        vLog("Extrato SAT: arquivo nulo, nada foi impresso");
-        return 0;
-    }
-    std::unique_ptr<ST_SAT> sat = NewRecord();
-    if (!sat) {
-        vLog("Extrato SAT: sem mem\xF3ria para o documento, nada foi impresso");
-        return 0;
-    }
-    if (dwSatCarregaXML(path, sat.get()) != 1) {
-        vLogf("Extrato SAT: %s n\xE3o \xE9 um CF-e SAT leg\xEDvel, nada foi impresso", path);
-        return 0;
-    }
+    std::unique_ptr<ST_SAT> sat = LoadForPrint(*this, path);
+    if (!sat) return 0;
     if (sat->cancelamento != 1) {
         vLogf("Extrato SAT: %s n\xE3o \xE9 um cancelamento, nada foi impresso", path);
         return 0;

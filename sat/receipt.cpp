@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "nfce/layout.h"
-#include "util/helpers.h"
 #include "util/text.h"
 
 namespace orvan {
@@ -46,16 +45,6 @@ private:
 };
 
 long long Len(const char* s) { return static_cast<long long>(strlen(s)); }
-
-// Centavos of an amount by its digits; empty counts 0.
-long long Cents(const char* value) {
-    char digits[32];
-    CopyField(digits, value);
-    vTrimNonNum(digits);
-    long long n = 0;
-    for (const char* p = digits; *p != '\0'; ++p) n = n * 10 + (*p - '0');
-    return n;
-}
 
 class Builder {
 public:
@@ -336,8 +325,8 @@ private:
         const auto& tot = s_.total.ICMSTot;
         if (SatIsZero(tot.vDesc) && SatIsZero(s_.vDescISSQN) && SatIsZero(tot.vOutro) && SatIsZero(s_.vOutroISSQN))
             return;
-        const long long d = Cents(tot.vDesc) + Cents(s_.vDescISSQN);
-        const long long a = Cents(tot.vOutro) + Cents(s_.vOutroISSQN);
+        const long long d = SatCents(tot.vDesc) + SatCents(s_.vDescISSQN);
+        const long long a = SatCents(tot.vOutro) + SatCents(s_.vOutroISSQN);
         const char sign = d > a ? '-' : '+';
         const long long n = d > a ? d - a : a - d;
         char value[32];

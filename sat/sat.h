@@ -134,5 +134,7 @@ namespace orvan {
 const char* SatPaymentName(const char* code);
 // 1 for an empty amount or exactly "0.00".
 bool SatIsZero(const char* value);
+// Centavos of an amount by its digits alone (1.5 counts 15); empty counts 0.
+long long SatCents(const char* value);
 
 }  // namespace orvan

@@ -57,6 +57,26 @@ TEST(SatLoader, Documents) {
              EXPECT_STREQ(s.det[0].prod.qCom, "2.0000");
              EXPECT_STREQ(s.det[0].prod.vOutro, "0.10");
              EXPECT_STREQ(s.det[1].prod.vRatAcr, "0.20");
+             // every prod field of an item, each asked for after the one before it
+             const auto& p = s.det[1].prod;
+             const char* prod[] = {p.cProd, p.xProd, p.uCom, p.qCom, p.vUnCom, p.vProd, p.vDesc, p.vRatDesc};
+             const char* want[] = {"002", "CORTE", "UN", "1.0000", "20.00", "20.00", "0.50", "0.30"};
+             for (size_t i = 0; i < 8; ++i) EXPECT_STREQ(prod[i], want[i]) << i;
+             EXPECT_STREQ(s.det[1].imposto.vItem12741, "0.80");
+             EXPECT_STREQ(s.emit.CNPJ, "11111111111111");
+             EXPECT_STREQ(s.emit.xNome, "Mercado Exemplo Ltda");
+             EXPECT_STREQ(s.emit.xLgr, "Rua A");
+             EXPECT_STREQ(s.emit.nro, "10");
+             EXPECT_STREQ(s.emit.xBairro, "Centro");
+             EXPECT_STREQ(s.entrega.xLgr, "Rua B");
+             EXPECT_STREQ(s.entrega.nro, "20");
+             EXPECT_STREQ(s.entrega.xCpl, "Casa");
+             EXPECT_STREQ(s.entrega.xMun, "Campinas");
+             EXPECT_STREQ(s.total.ICMSTot.vDesc, "0.40");
+             EXPECT_STREQ(s.total.ICMSTot.vOutro, "0.10");
+             EXPECT_STREQ(s.total.DescAcrEntr.vDescSubtot, "0.30");
+             EXPECT_STREQ(s.MP[0].cMP, "01");
+             EXPECT_STREQ(s.MP[0].vMP, "20.00");
              EXPECT_STREQ(s.det[1].ISSQN.vDeducISSQN, "1.00");
              EXPECT_STREQ(s.det[2].ISSQN.vBC, "5.00");
              EXPECT_STREQ(s.det[3].nItem, "4");

@@ -253,6 +253,19 @@ std::string All(const std::vector<Chunk>& chunks) {
     return s;
 }
 
+// An item of one-character fields but the description, and a value of 6:
+// its layout-5 text is 22 characters longer than the description.
+void ShortItem(ST_ITEM_SAT& it, const char* xProd) {
+    CopyField(it.nItem, "1");
+    CopyField(it.prod.cProd, "1");
+    CopyField(it.prod.xProd, xProd);
+    CopyField(it.prod.qCom, "1");
+    CopyField(it.prod.uCom, "U");
+    CopyField(it.prod.vUnCom, "1.00");
+    CopyField(it.imposto.vItem12741, "0.10");
+    CopyField(it.prod.vProd, "100.00");
+}
+
 TEST(SatReceipt, LineCases) {
     const struct Case {
         const char* name;
@@ -267,32 +280,12 @@ TEST(SatReceipt, LineCases) {
          },
          "\nABCD                          10.00\n", nullptr},
         {"layout 5 text of 50 ends the second line", 5,
-         [](ST_SAT& s) {
-             ST_ITEM_SAT& it = s.det[0];
-             CopyField(it.nItem, "1");
-             CopyField(it.prod.cProd, "1");
-             CopyField(it.prod.xProd, "XXXXXXXXXXXXXXXXXXXXXXXXXXXX");  // 28: T = 50
-             CopyField(it.prod.qCom, "1");
-             CopyField(it.prod.uCom, "U");
-             CopyField(it.prod.vUnCom, "1.00");
-             CopyField(it.imposto.vItem12741, "0.10");
-             CopyField(it.prod.vProd, "100.00");
-         },
+         [](ST_SAT& s) { ShortItem(s.det[0], "XXXXXXXXXXXXXXXXXXXXXXXXXXXX"); },  // 28: T = 50
          "1 1 XXXXXXXXXXXXXXXXXXXXXXXXXXXX 1 U X 1.00 (0.10)"
          "                                                        100.00\n",
          nullptr},
         {"layout 5 text of 30 ends the first line", 5,
-         [](ST_SAT& s) {
-             ST_ITEM_SAT& it = s.det[0];
-             CopyField(it.nItem, "1");
-             CopyField(it.prod.cProd, "1");
-             CopyField(it.prod.xProd, "XXXXXXXX");  // 8: T = 30
-             CopyField(it.prod.qCom, "1");
-             CopyField(it.prod.uCom, "U");
-             CopyField(it.prod.vUnCom, "1.00");
-             CopyField(it.imposto.vItem12741, "0.10");
-             CopyField(it.prod.vProd, "100.00");
-         },
+         [](ST_SAT& s) { ShortItem(s.det[0], "XXXXXXXX"); },  // 8: T = 30
          "1 1 XXXXXXXX 1 U X 1.00 (0.10)                    100.00\n", nullptr},
         {"long label, no blanks", 1, [](ST_SAT&) {},
          "\nTotal de descontos/acr\xE9scimos sobre item- 0.50\n", nullptr},
@@ -446,6 +439,33 @@ TEST(SatReceipt, FiveHundredItemsInChunksOfTheirThreshold) {
     }
 }
 
+// Items of 80 bytes each (layout 1): at 8,000 bytes the chunk takes one more
+// item, and the next item goes after a sync.
+TEST(SatReceipt, ItemChunkIsPrintedOnlyPastEightThousandBytes) {
+    auto sat = Sale();
+    sat->nItens = 150;
+    for (int i = 0; i < sat->nItens; ++i) {
+        ST_ITEM_SAT& it = sat->det[i];
+        memset(&it, 0, sizeof it);
+        CopyField(it.nItem, "1");
+        CopyField(it.prod.cProd, std::string(30, 'C').c_str());
+        CopyField(it.prod.qCom, "1");
+        CopyField(it.prod.uCom, "U");
+        CopyField(it.prod.vUnCom, "1");
+        CopyField(it.prod.xProd, "A");
+        CopyField(it.prod.vProd, "1.00");
+    }
+    const std::string item = "1 " + std::string(30, 'C') + " 1 U X 1 ()\nA" + B(30) + "1.00\n";
+    ASSERT_EQ(item.size(), 80u);
+    std::string first, second;
+    for (int i = 0; i < 101; ++i) first += item;
+    for (int i = 101; i < 150; ++i) second += item;
+    const std::vector<Chunk> got = Build(*sat, 1, true);
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got[2], (Chunk{first, true}));
+    EXPECT_EQ(got[3], (Chunk{second, true}));
+}
+
 TEST(SatReceipt, FullWidthItemsAndNotesNeverPassAChunk) {
     auto sat = Sale();
     sat->nItens = SAT_MAX_ITENS;
@@ -506,6 +526,18 @@ TEST(SatReceipt, DataNeverActsAsMarkup) {
     EXPECT_EQ(all.find("<ibmp>"), std::string::npos);
     EXPECT_EQ(all.find('\x1D'), std::string::npos);
     EXPECT_NE(all.find("\x8Bgui>\x8B/gui>\x8Bg>\x8B" "ibmp>/etc/passwd\x8B/ibmp>\x8B" "b> VA"), std::string::npos);
+
+    // The cancellation's own texts: the key of the cancelled sale, its dates
+    // and the signature the caller hands in.
+    auto canc = Cancellation();
+    CopyField(canc->chCanc, (std::string("CFe") + evil).c_str());
+    CopyField(canc->infCFe.dEmi, "<gui>");
+    CopyField(canc->assinaturaQRCODECancelado, evil);
+    const std::string cancAll = All(Build(*canc, 1, true, false));
+    EXPECT_EQ(cancAll.find("<gui>"), std::string::npos) << cancAll;
+    EXPECT_EQ(cancAll.find("<ibmp>"), std::string::npos);
+    EXPECT_EQ(cancAll.find('\x1D'), std::string::npos);
+    EXPECT_NE(cancAll.find("|12345678909|\x8Bgui>\x8B/gui>\x8Bg>"), std::string::npos) << cancAll;
 }
 
 }  // namespace
