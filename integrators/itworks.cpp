@@ -220,7 +220,11 @@ int CITWORKS::dwNFCeEnviaXml(const ST_IT_WORKS& s, const char* file, const char*
 
 int CITWORKS::dwVerificaRetorno(ST_NFCE_CONFIG* config, const ST_IT_WORKS& settings, Expect expect) {
     CMarkup x;
-    if (!x.Load(kReplyFile)) return 0;
+    if (!x.Load(kReplyFile)) {
+        // A cancel, voiding or status the agent's answer cannot confirm.
+        if (expect != Expect::kSend) Log("Resposta do ITWORKS ileg\xEDvel");
+        return 0;
+    }
     std::string value;
     int result = 1;
     bool confirmed = false;  // the operation's own answer was there
