@@ -3,6 +3,8 @@
 
 #include "integrators/contract.h"
 #include "util/atomic_file.h"
+#include "util/seams.h"
+#include "util/text.h"
 #include "util/xmlkit.h"
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace orvan {
 
@@ -168,15 +171,7 @@ int dwNFCeInsereDEST(CXmlText& doc, const ST_VENDA* sale) {
     doc.Open("dest");
     doc.Elem(d.isCNPJ ? "CNPJ" : "CPF", d.document);
     doc.Elem("xNome", d.xNome);
-    doc.Open("enderDest");
-    doc.Elem("xLgr", d.xLgr);
-    doc.Elem("nro", d.nro);
-    doc.Elem("xBairro", d.xBairro);
-    doc.Elem("cMun", d.cMun);
-    doc.Elem("xMun", d.xMun);
-    doc.Elem("UF", d.UF);
-    doc.Elem("CEP", d.CEP);
-    doc.Close("enderDest");
+    WriteAddress(doc, "enderDest", d);
     doc.Elem("indIEDest", d.indIEDest);
     doc.Close("dest");
     return 1;
@@ -452,5 +447,70 @@ bool ReadWholeFile(const char* path, std::string* out) {
 }
 
 bool RemoveIfPresent(const char* path) { return unlink(path) == 0 || errno == ENOENT; }
+
+bool CopyNextChild(CMarkup& x, const char* name, char* field, size_t width, std::string* value) {
+    if (!x.FindChildElem(name)) return false;
+    const std::string v = x.GetChildData();
+    CopyReplyField(field, width, v.c_str());
+    if (value != nullptr) *value = v;
+    return true;
+}
+
+bool Descend(CMarkup& x, std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+        if (!x.FindChildElem(n) || !x.IntoElem()) return false;
+    }
+    return true;
+}
+
+bool BatchInProcess(CMarkup& x, ST_NFCE_CONFIG* config) {
+    if (!x.FindChildElem("cStat") || x.GetChildData() != "105") return false;
+    SetField(config->cStat, "105");
+    SetField(config->xMotivo, "Lote em Processamento");
+    return true;
+}
+
+int ReadAnswer(CMarkup& x, std::initializer_list<const char*> path, const char* want, ST_NFCE_CONFIG* config,
+               bool* found) {
+    *found = Descend(x, path);
+    if (!*found) return 1;
+    std::string cStat;
+    CopyNext(x, "cStat", config->cStat, &cStat);
+    CopyNext(x, "xMotivo", config->xMotivo);
+    return cStat == want ? 1 : 0;
+}
+
+int Unconfirmed(Logger* logger, int level, const std::string& root) {
+    char line[160];
+    FormatText(line, sizeof line, "Resposta do integrador sem confirma\xE7\xE3o da opera\xE7\xE3o: %.64s", root.c_str());
+    if (logger != nullptr) logger->LogLine(line, static_cast<unsigned char>(level));
+    return 0;
+}
+
+namespace {
+
+struct tm LocalNow() {
+    const time_t now = WallClock();
+    struct tm t;
+    localtime_r(&now, &t);
+    return t;
+}
+
+}  // namespace
+
+std::string LocalDateTime(const char* offset) {
+    const struct tm t = LocalNow();
+    char text[64];
+    FormatText(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+               t.tm_hour, t.tm_min, t.tm_sec, offset != nullptr ? offset : "");
+    return text;
+}
+
+std::string LocalYear2() {
+    const struct tm t = LocalNow();
+    char year[8];
+    FormatText(year, sizeof year, "%02d", (t.tm_year + 1900) % 100);
+    return year;
+}
 
 }  // namespace orvan

@@ -6,8 +6,12 @@
 #pragma once
 
 #include "nfce/sale_file.h"
+#include "util/logger.h"
+#include "util/xmlkit.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace orvan {
@@ -77,5 +81,32 @@ bool WriteWholeFile(const char* path, const std::string& text);
 bool ReadWholeFile(const char* path, std::string* out);
 // Removes path; true when it is gone, also when it never was.
 bool RemoveIfPresent(const char* path);
+
+// ---- the agents' replies, read with the XML kit
+// The next child called name of the current element into field (width bytes,
+// cut by the reply-field rule; a missing child leaves it alone); its text in
+// *value when given. True when it was there.
+bool CopyNextChild(CMarkup& x, const char* name, char* field, size_t width, std::string* value = nullptr);
+template <size_t N>
+bool CopyNext(CMarkup& x, const char* name, char (&field)[N], std::string* value = nullptr) {
+    return CopyNextChild(x, name, field, N, value);
+}
+// Down from the current element through each name; false at the first missing one.
+bool Descend(CMarkup& x, std::initializer_list<const char*> names);
+// On a retConsReciNFe: true when its own cStat is 105, with config's cStat
+// and xMotivo set to say the batch is still being processed.
+bool BatchInProcess(CMarkup& x, ST_NFCE_CONFIG* config);
+// cStat and xMotivo of the element under path into config: 1 when that
+// cStat is want, else 0. Without the path: 1, and *found false.
+int ReadAnswer(CMarkup& x, std::initializer_list<const char*> path, const char* want, ST_NFCE_CONFIG* config,
+               bool* found);
+// A cancel, voiding or status the reply (of root) does not confirm: the log line, and 0.
+int Unconfirmed(Logger* logger, int level, const std::string& root);
+
+// ---- the wall clock as the requests carry it
+// "%04d-%02d-%02dT%02d:%02d:%02d" of the local time, then offset (may be null).
+std::string LocalDateTime(const char* offset);
+// The local year, two digits.
+std::string LocalYear2();
 
 }  // namespace orvan

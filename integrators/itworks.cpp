@@ -14,8 +14,10 @@
 #include "util/text.h"
 #include "util/xmlkit.h"
 
+using orvan::CopyNext;
 using orvan::CopyReplyField;
 using orvan::CopyText;
+using orvan::Descend;
 using orvan::FormatText;
 
 namespace {
@@ -33,35 +35,6 @@ const char kMsgStatusNotCreated[] = "ERRO AO CRIAR O ARQUIVO NFCE.xml";
 constexpr size_t kShortReply = 37;
 // The agent answers a send with the document itself inside nfeProc.
 constexpr size_t kReplyRoom = 64 * 1024;
-
-std::string LocalTime(const char* offset) {
-    const time_t now = orvan::WallClock();
-    struct tm t;
-    localtime_r(&now, &t);
-    char text[64];
-    FormatText(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-               t.tm_hour, t.tm_min, t.tm_sec, offset != nullptr ? offset : "");
-    return text;
-}
-
-// The next child called name of the current element into field; a missing
-// child leaves the field alone. True when it was there.
-template <size_t N>
-bool CopyNext(CMarkup& x, const char* name, char (&field)[N], std::string* value = nullptr) {
-    if (!x.FindChildElem(name)) return false;
-    const std::string v = x.GetChildData();
-    CopyReplyField(field, v.c_str());
-    if (value != nullptr) *value = v;
-    return true;
-}
-
-// Down from the current element through each name; false at the first missing one.
-bool Descend(CMarkup& x, std::initializer_list<const char*> names) {
-    for (const char* n : names) {
-        if (!x.FindChildElem(n) || !x.IntoElem()) return false;
-    }
-    return true;
-}
 
 // An element's text as a number, atoi-like (empty reads 0).
 int Number(const std::string& text) { return atoi(text.c_str()); }
@@ -137,7 +110,7 @@ int CITWORKS::dwVericaNFCEAnterior(const char* file, int nNF, int serie) {
     if (x.FindChildElem("dhEmi")) dhEmi = x.GetChildData();
     if (storedSerie != serie || storedNumber != nNF) return 0;
     // Same date and same tens digit of the hour.
-    const std::string now = LocalTime(nullptr);
+    const std::string now = orvan::LocalDateTime(nullptr);
     return dhEmi.size() >= 12 && dhEmi.compare(0, 12, now, 0, 12) == 0 ? 1 : 0;
 }
 
@@ -220,20 +193,17 @@ int CITWORKS::dwNFCeEnviaXml(const ST_IT_WORKS& s, const char* file, const char*
 
 int CITWORKS::dwVerificaRetorno(ST_NFCE_CONFIG* config, const ST_IT_WORKS& settings, Expect expect) {
     CMarkup x;
-    if (!x.Load(kReplyFile)) return 0;
-    std::string value;
+    if (!x.Load(kReplyFile)) {
+        // A cancel, voiding or status the agent's answer cannot confirm.
+        if (expect != Expect::kSend) Log("Resposta do ITWORKS ileg\xEDvel");
+        return 0;
+    }
     int result = 1;
     bool confirmed = false;  // the operation's own answer was there
     bool qr = false;
     const std::string root = x.FindElem() ? x.GetTagName() : std::string();
     if (root == "retConsReciNFe") {
-        std::string cStat;
-        if (x.FindChildElem("cStat")) cStat = x.GetChildData();
-        if (cStat == "105") {
-            SetField(config->cStat, "105");
-            SetField(config->xMotivo, "Lote em Processamento");
-            return orvan::kBatchInProcess;
-        }
+        if (orvan::BatchInProcess(x, config)) return orvan::kBatchInProcess;
         if (Descend(x, {"protNFe", "infProt"})) {
             CopyNext(x, "cStat", config->cStat);
             CopyNext(x, "xMotivo", config->xMotivo);
@@ -283,36 +253,22 @@ int CITWORKS::dwVerificaRetorno(ST_NFCE_CONFIG* config, const ST_IT_WORKS& setti
         confirmed = CopyNext(x, "cStat", config->cStat) && expect == Expect::kStatus;
         CopyNext(x, "xMotivo", config->xMotivo);
     } else if (root == "retInutNFe") {
-        if (Descend(x, {"infInut"})) {
-            CopyNext(x, "cStat", config->cStat, &value);
-            CopyNext(x, "xMotivo", config->xMotivo);
-            result = value == "102" ? 1 : 0;
-            confirmed = result == 1 && expect == Expect::kVoiding;
-        }
+        result = orvan::ReadAnswer(x, {"infInut"}, "102", config, &confirmed);
+        confirmed = confirmed && result == 1 && expect == Expect::kVoiding;
     } else if (root == "procEventoNFe") {
-        if (Descend(x, {"retEvento", "infEvento"})) {
-            CopyNext(x, "cStat", config->cStat, &value);
-            CopyNext(x, "xMotivo", config->xMotivo);
-            result = value == "135" ? 1 : 0;
-            confirmed = result == 1 && expect == Expect::kCancel;
-        }
+        result = orvan::ReadAnswer(x, {"retEvento", "infEvento"}, "135", config, &confirmed);
+        confirmed = confirmed && result == 1 && expect == Expect::kCancel;
     }
     if (qr) orvan::MontaQRCodeV100(config, settings.CSC, m_pLogger, m_iLogLevel);
-    if (expect != Expect::kSend && result == 1 && !confirmed) {
-        // A cancel, voiding or status is done only when the reply says so.
-        char line[160];
-        FormatText(line, sizeof line, "Resposta do integrador sem confirma\xE7\xE3o da opera\xE7\xE3o: %.64s",
-                   root.c_str());
-        Log(line);
-        return 0;
-    }
+    // A cancel, voiding or status is done only when the reply says so.
+    if (expect != Expect::kSend && result == 1 && !confirmed) return orvan::Unconfirmed(m_pLogger, m_iLogLevel, root);
     return result;
 }
 
 int CITWORKS::dwCancelarNFCE(const char*, const char*, const char* chNFe, const char* nProt, const char* xJust,
                              ST_NFCE_CONFIG* config) {
     if (config == nullptr || chNFe == nullptr || nProt == nullptr || xJust == nullptr) return 0;
-    const std::string dhEvento = LocalTime(config->dhEmi);
+    const std::string dhEvento = orvan::LocalDateTime(config->dhEmi);
     const std::string doc =
         orvan::NFCeCancelEvent(config, orvan::NFCeForm::ITWORKS, chNFe, nProt, xJust, dhEvento.c_str());
     if (!orvan::WriteWholeFile(kCancelFile, doc)) {
@@ -325,12 +281,8 @@ int CITWORKS::dwCancelarNFCE(const char*, const char*, const char* chNFe, const 
 int CITWORKS::dwInutilizarNFCe(const char* first, const char* last, const char* serie, const char* xJust,
                                ST_NFCE_CONFIG* config) {
     if (config == nullptr || first == nullptr || last == nullptr || serie == nullptr || xJust == nullptr) return 0;
-    const time_t now = orvan::WallClock();
-    struct tm t;
-    localtime_r(&now, &t);
-    char year[8];
-    FormatText(year, sizeof year, "%02d", (t.tm_year + 1900) % 100);
-    const std::string doc = orvan::NFCeVoiding(config, orvan::NFCeForm::ITWORKS, first, last, serie, xJust, year);
+    const std::string doc = orvan::NFCeVoiding(config, orvan::NFCeForm::ITWORKS, first, last, serie, xJust,
+                                               orvan::LocalYear2().c_str());
     if (!orvan::WriteWholeFile(kVoidingFile, doc)) {
         Log("Erro ao gravar o arquivo INUTILIZA.xml");
         return 0;

@@ -13,29 +13,12 @@
 #include "util/text.h"
 #include "util/xmlkit.h"
 
+using orvan::CopyNext;
 using orvan::CopyReplyField;
-using orvan::CopyText;
+using orvan::Descend;
 using orvan::FormatText;
 
 namespace {
-
-// The next child called name of the current element into field (a missing
-// one leaves it alone); its text in *value when given.
-template <size_t N>
-bool CopyNext(CMarkup& x, const char* name, char (&field)[N], std::string* value = nullptr) {
-    if (!x.FindChildElem(name)) return false;
-    const std::string v = x.GetChildData();
-    CopyReplyField(field, v.c_str());
-    if (value != nullptr) *value = v;
-    return true;
-}
-
-bool Descend(CMarkup& x, std::initializer_list<const char*> names) {
-    for (const char* n : names) {
-        if (!x.FindChildElem(n) || !x.IntoElem()) return false;
-    }
-    return true;
-}
 
 // 1 to 9 digits: a number that may be part of a file name.
 bool FileNumber(const char* text) {
@@ -45,25 +28,6 @@ bool FileNumber(const char* text) {
         if (!isdigit_utils(static_cast<unsigned char>(text[i]))) return false;
     }
     return true;
-}
-
-std::string Year2() {
-    const time_t now = orvan::WallClock();
-    struct tm t;
-    localtime_r(&now, &t);
-    char year[8];
-    FormatText(year, sizeof year, "%02d", (t.tm_year + 1900) % 100);
-    return year;
-}
-
-std::string EventTime(const char* offset) {
-    const time_t now = orvan::WallClock();
-    struct tm t;
-    localtime_r(&now, &t);
-    char text[64];
-    FormatText(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%s", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-               t.tm_hour, t.tm_min, t.tm_sec, offset);
-    return text;
 }
 
 }  // namespace
@@ -202,13 +166,7 @@ int COOBJ::dwVerificaRetorno(const ST_OOBJ* s, ST_NFCE_CONFIG* config, Operation
     bool confirmed = false;
     const std::string root = x.FindElem() ? x.GetTagName() : std::string();
     if (root == "retConsReciNFe") {
-        std::string cStat;
-        if (x.FindChildElem("cStat")) cStat = x.GetChildData();
-        if (cStat == "105") {
-            SetField(config->cStat, "105");
-            SetField(config->xMotivo, "Lote em Processamento");
-            return orvan::kBatchInProcess;
-        }
+        if (orvan::BatchInProcess(x, config)) return orvan::kBatchInProcess;
         if (Descend(x, {"protNFe", "infProt"})) {
             if (x.FindChildElem("chNFe")) CopyReplyField(config->chNFe, x.GetChildData().c_str());
             if (x.FindChildElem("dhRecbto")) orvan::CopyRecbto(config, x.GetChildData().c_str());
@@ -222,27 +180,14 @@ int COOBJ::dwVerificaRetorno(const ST_OOBJ* s, ST_NFCE_CONFIG* config, Operation
         CopyNext(x, "cStat", config->cStat);
         CopyNext(x, "xMotivo", config->xMotivo);
     } else if (root == "retInutNFe") {
-        if (Descend(x, {"infInut"})) {
-            CopyNext(x, "cStat", config->cStat, &value);
-            CopyNext(x, "xMotivo", config->xMotivo);
-            result = value == "102" ? 1 : 0;
-            confirmed = result == 1 && operation == Operation::kVoiding;
-        }
+        result = orvan::ReadAnswer(x, {"infInut"}, "102", config, &confirmed);
+        confirmed = confirmed && result == 1 && operation == Operation::kVoiding;
     } else if (root == "retEvento") {
-        if (Descend(x, {"infEvento"})) {
-            CopyNext(x, "cStat", config->cStat, &value);
-            CopyNext(x, "xMotivo", config->xMotivo);
-            result = value == "135" ? 1 : 0;
-            confirmed = result == 1 && operation == Operation::kCancel;
-        }
+        result = orvan::ReadAnswer(x, {"infEvento"}, "135", config, &confirmed);
+        confirmed = confirmed && result == 1 && operation == Operation::kCancel;
     }
-    if (operation != Operation::kSend && result == 1 && !confirmed) {
-        char line[160];
-        FormatText(line, sizeof line, "Resposta do integrador sem confirma\xE7\xE3o da opera\xE7\xE3o: %.64s",
-                   root.c_str());
-        Log(line);
-        return 0;
-    }
+    if (operation != Operation::kSend && result == 1 && !confirmed)
+        return orvan::Unconfirmed(m_pLogger, m_iLogLevel, root);
     return result;
 }
 
@@ -253,7 +198,7 @@ int COOBJ::dwCancelarNFCE(const char*, const char*, const char* chNFe, const cha
     const int ready = Prepare(&s, Operation::kCancel, config->nNF);
     if (ready != 1) return ready;
     const std::string doc = orvan::NFCeCancelEvent(config, orvan::NFCeForm::OOBJ, chNFe, nProt, xJust,
-                                                   EventTime(config->dhEmi).c_str());
+                                                   orvan::LocalDateTime(config->dhEmi).c_str());
     if (!orvan::WriteWholeFile(s.ARQUIVO_LOTE, doc)) {
         Log("Erro ao gravar o arquivo de cancelamento do OOBJ");
         return 0;
@@ -268,7 +213,7 @@ int COOBJ::dwInutilizarNFCe(const char* first, const char* last, const char* ser
     const int ready = Prepare(&s, Operation::kVoiding, config->nNF);
     if (ready != 1) return ready;
     const std::string doc =
-        orvan::NFCeVoiding(config, orvan::NFCeForm::OOBJ, first, last, serie, xJust, Year2().c_str());
+        orvan::NFCeVoiding(config, orvan::NFCeForm::OOBJ, first, last, serie, xJust, orvan::LocalYear2().c_str());
     if (!orvan::WriteWholeFile(s.ARQUIVO_LOTE, doc)) {
         Log("Erro ao gravar o arquivo de inutiliza\xE7\xE3o do OOBJ");
         return 0;

@@ -163,6 +163,10 @@ TEST(NFCeDocument, HostileTextsReadBack) {
     parsed.traverse(w);
     reference.traverse(rw);
     EXPECT_EQ(shape, refShape);
+    const pugi::xml_node card = parsed.child("NFe").child("infNFe").find_child([](pugi::xml_node n) {
+        return std::string(n.name()) == "pag" && n.child("card");
+    });
+    EXPECT_STREQ(card.child("card").child_value("cAut"), "<&>\"'");
 
     CMarkup m;
     ASSERT_TRUE(m.SetDoc(doc.c_str()));

@@ -224,6 +224,20 @@ TEST_F(ItworksTest, CancelVoidingAndStatusSucceedOnlyWhenConfirmed) {
     EXPECT_NE(log.find("ERRO AO ENVIAR O ARQUIVO XML"), std::string::npos);
 }
 
+// A reply that is not XML fails a cancel and a voiding, and says so in the log.
+TEST_F(ItworksTest, AnUnreadableReplyFailsWithALogLine) {
+    Start("127.0.11.12", {ItworksMode::kGarbage});
+    const std::string line = "Resposta do ITWORKS ileg\xEDvel";
+    auto c = Config();
+    EXPECT_EQ(CITWORKS(&logger_, 1).dwCancelarNFCE("42", "1", kKey, "135260000000001", "Erro de digitacao", c.get()),
+              0);
+    EXPECT_NE(LogText().find(line), std::string::npos);
+    c = Config();
+    EXPECT_EQ(CITWORKS(&logger_, 1).dwInutilizarNFCe("10", "12", "1", "Falha na sequencia", c.get()), 0);
+    const std::string log = LogText();
+    EXPECT_NE(log.find(line, log.find(line) + 1), std::string::npos);
+}
+
 // Caller texts with mark-up, quotes, a control byte and accents: the agent
 // parses the request, and every text reads back from the file as given.
 TEST_F(ItworksTest, HostileCallerTextsStayTexts) {
@@ -281,7 +295,7 @@ TEST_F(ItworksTest, AStaleReplyIsNeverRead) {
 // A retried send in the same date and ten-hour block resends the stored
 // file; the new closing's record takes the key and dates from it.
 TEST_F(ItworksTest, ResendInTheSameTenHourBlock) {
-    Start("127.0.11.6", {ItworksMode::kClose, ItworksMode::kClose, ItworksMode::kClose, ItworksMode::kAccept});
+    Start("127.0.11.6", {ItworksMode::kClose, ItworksMode::kClose, ItworksMode::kAccept, ItworksMode::kAccept});
     orvan::SeamsForTests().wallClock = FixedClock;
     g_clock = At(10, 15);
     auto first = Sale();
@@ -293,13 +307,25 @@ TEST_F(ItworksTest, ResendInTheSameTenHourBlock) {
         SCOPED_TRACE(at.first * 100 + at.second);
         g_clock = At(at.first, at.second);
         auto retry = Sale();  // the engine's next closing starts from the configuration again
-        Send(retry.get());
+        const int result = Send(retry.get());
         EXPECT_EQ(testsupport::ReadFile("NFCE.xml"), stored);
         EXPECT_STREQ(retry->config.chNFe, key.c_str());
         EXPECT_STREQ(retry->config.dhEmi, first->config.dhEmi);
         EXPECT_STREQ(retry->config.cNF, first->config.cNF);
         EXPECT_STREQ(retry->config.dEmi, "31/12/2026");
         EXPECT_STREQ(retry->config.hEmi, first->config.hEmi);
+        if (at.first == 11) {
+            // Accepted: the QR text carries the stored document's date, not the retry's.
+            ASSERT_EQ(result, 1);
+            std::string hex;
+            for (const char* p = first->config.dhEmi; *p; ++p) {
+                char h[3];
+                snprintf(h, sizeof h, "%02X", static_cast<unsigned char>(*p));
+                hex += h;
+            }
+            EXPECT_NE(std::string(retry->config.qrCode).find("&dhEmi=" + hex + "&"), std::string::npos)
+                << retry->config.qrCode;
+        }
     }
     EXPECT_EQ(Request(1), Request(0));
     EXPECT_EQ(Request(2), Request(0));

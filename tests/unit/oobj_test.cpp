@@ -1,6 +1,7 @@
 // The OOBJ back-end against the folder agent of the integrator simulator,
 // run in-process on folders of the test's own.
 #include "backend_support.h"
+#include "core/orvanlink.h"
 #include "integrators/dispatch.h"
 #include "integrators/oobj.h"
 #include "integrator_sim_oobj.h"
@@ -233,6 +234,39 @@ TEST_F(OobjTest, SettingsAndNumbersAreCheckedBeforeAnyPath) {
     char out[40] = "antes";
     EXPECT_EQ(COOBJ(&logger_, 1).dwVerificaServidor(out, c.get()), 0);
     EXPECT_STREQ(out, "antes");
+}
+
+// The closing as the entry point runs it, in-process so the clock seams reach
+// the wait: an agent that never answers leaves the sale paid and unissued,
+// its number not advanced and the request withdrawn.
+TEST_F(OobjTest, AClosingTimedOutIsNotIssued) {
+    const std::string here = Dir().string();
+    testsupport::WriteFile(
+        "Orvanlink.xml",
+        backendtest::ConfigWith(
+            "      <ide><cUF>35</cUF><natOp>VENDA</natOp><indPag>0</indPag><mod>65</mod><serie>1</serie>"
+            "<nNF>41</nNF><dhEmi>-03:00</dhEmi><idDest>1</idDest><cMunFG>3550308</cMunFG><tpImp>4</tpImp>"
+            "<tpEmis>1</tpEmis><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres>"
+            "</ide>\n      <emit><CNPJ>99999090910270</CNPJ><xNome>LOJA</xNome><CRT>3</CRT></emit>\n"
+            "      <cStat></cStat><xMotivo></xMotivo>\n      <OOBJ><PASTA_ENTRADA>" + here +
+            "/in</PASTA_ENTRADA><PASTA_SAIDA>" + here + "/out</PASTA_SAIDA><PASTA_TEMPORARIA>" + here +
+            "/tmp</PASTA_TEMPORARIA></OOBJ>\n"));
+    auto sale = nfcedoc::FullSale(false);
+    sale->status = VENDA_PAGA;
+    sale->vPago = sale->vNF;
+    ASSERT_EQ(clsOrvanlink.dwGravarArquivoVenda(sale.get()), 1);
+    StartAgent({OobjMode::kSilence});
+
+    EXPECT_NE(clsOrvanlink.dwNFCeFechar("N"), 1);
+    EXPECT_GE(backendtest::g_sleptMs.load(), COOBJ::kReplyLimitMs);
+    auto after = NewVenda();
+    ASSERT_EQ(clsOrvanlink.dwLerArquivoVenda(after.get()), 1);
+    EXPECT_EQ(after->status, VENDA_PAGA);
+    EXPECT_EQ(after->issuedMark, VENDA_NAO_EMITIDA);
+    EXPECT_STREQ(after->config.nProt, "");
+    EXPECT_NE(testsupport::ReadFile("Orvanlink.xml").find("<nNF>41</nNF>"), std::string::npos);
+    EXPECT_EQ(agent_->Requests().size(), 1u);
+    EXPECT_FALSE(fs::exists("in/lotenfce-41.xml"));
 }
 
 TEST_F(OobjTest, DispatchReachesTheService) {
