@@ -56,6 +56,11 @@ protected:
     void StartAgent(std::vector<ItworksMode> modes) {
         std::string error;
         ASSERT_TRUE(agent.Listen("127.0.0.1", 3737, &error)) << error;
+        // The agent ends a message once it parses; a short quiet gap would cut
+        // a long request that a loaded machine sends with pauses.
+        orvan::sim::Script script = agent.GetScript();
+        script.quietMs = 5000;
+        agent.SetScript(script);
         Answer(std::move(modes));
     }
     // The agent's answers from the next exchange on.

@@ -43,6 +43,11 @@ protected:
         std::string error;
         ASSERT_TRUE(sim_.Listen(address, 0, &error)) << error;
         sim_.SetResponder(std::make_shared<ItworksResponder>(std::move(modes)));
+        // The agent ends a message once it parses; a short quiet gap would cut
+        // a megabyte request that a loaded machine sends with pauses.
+        orvan::sim::Script script = sim_.GetScript();
+        script.quietMs = 5000;
+        sim_.SetScript(script);
         Configure(address, sim_.Port(), timeout);
     }
     void TearDown() override {
