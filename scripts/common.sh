@@ -7,7 +7,7 @@ JOBS=$(nproc 2>/dev/null || echo 4)
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libpugixml-dev libzip-dev libqrencode-dev
           libgtest-dev googletest libbenchmark-dev libssl-dev zip unzip zbar-tools clang
-          libclang-rt-dev util-linux iproute2)
+          libclang-rt-dev util-linux iproute2 libxml2-utils openssl python3)
 
 install_missing() {
     local missing=()
