@@ -135,6 +135,19 @@ TEST_F(NfceConfigTest, TheReaderTakesTheSectionInItsOrder) {
         auto r = Read();
         k.check(*r);
     }
+
+    // What the file does not say leaves the record as it was: start from set fields.
+    testsupport::WriteFile("Orvanlink.xml", Section("<CST_DEFAULT>02</CST_DEFAULT><SimplesNacional>x</SimplesNacional>"));
+    std::unique_ptr<ST_NFCE_CONFIG> kept(new ST_NFCE_CONFIG);
+    memset(kept.get(), 0, sizeof *kept);
+    kept->SimplesNacional = 1;
+    SetField(kept->PIS_DEFAULT, "1,65");
+    SetField(kept->cUF, "41");
+    ASSERT_EQ(o.dwNFCeLerXMLConfiguracao(kept.get()), 1);
+    EXPECT_EQ(kept->SimplesNacional, 1) << "x leaves the byte";
+    EXPECT_STREQ(kept->CST_DEFAULT, "02");
+    EXPECT_STREQ(kept->PIS_DEFAULT, "1,65") << "an absent default leaves the field";
+    EXPECT_STREQ(kept->cUF, "41") << "no ide: the field stays";
 }
 
 TEST_F(NfceConfigTest, TheIntegratorIsTheFirstOfTheFixedOrderFound) {
