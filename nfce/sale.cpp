@@ -168,17 +168,34 @@ bool RecomputeItem(ST_NFCE_ITEM& item) {
     return true;
 }
 
-// Item number of the three cancels: empty or reading 0 is the last item.
-// 0 and *slot set, or -9.
-int CancelTarget(const ST_VENDA& v, const char* item, int* slot) {
+// What the three cancels share: the sale in state -2 and not issued, and the
+// item the text names (empty or reading 0: the last one) holding an item.
+// 1 with *slot set, else the result to return.
+int CancelTarget(COrvanlink& o, const char* item, std::unique_ptr<ST_VENDA>& v, int* slot) {
+    v = LoadSale(o);
+    if (!v) return 0;
+    const int accepted = iCheckSaleState(SaleOp::kItemChange, v->status);
+    if (accepted != 1) return accepted;
+    if (Issued(o, *v)) return 0;
     const int n = Empty(item) ? 0 : ReadCount(item);
-    if (n == 0) {
-        *slot = v.nUltimoItem;
-        return 0;
-    }
-    if (n < 1 || n > v.nUltimoItem) return -9;
-    *slot = n;
-    return 0;
+    if (n != 0 && (n < 1 || n > v->nUltimoItem)) return -9;
+    *slot = n == 0 ? v->nUltimoItem : n;
+    if (v->det[*slot].vUnCom == 0) return -13;
+    return 1;
+}
+
+// The nine consumer texts of the open and of the consumer data.
+void SetConsumer(ST_NFCE_DEST& d, const char* CNPJCPF, const char* xNome, const char* xLgr, const char* nro,
+                 const char* xBairro, const char* cMun, const char* xMun, const char* UF, const char* CEP) {
+    SetField(d.CNPJCPF, CNPJCPF);
+    SetField(d.xNome, xNome);
+    SetField(d.xLgr, xLgr);
+    SetField(d.nro, nro);
+    SetField(d.xBairro, xBairro);
+    SetField(d.cMun, cMun);
+    SetField(d.xMun, xMun);
+    SetField(d.UF, UF);
+    SetField(d.CEP, CEP);
 }
 
 }  // namespace
@@ -202,16 +219,7 @@ int COrvanlink::dwNFCeAbrirEX(const char* CNPJCPF, const char* xNome, const char
 
     memset(v.get(), 0, sizeof(ST_VENDA));
     v->status = VENDA_ABERTA;
-    ST_NFCE_DEST& d = v->dest;
-    SetField(d.CNPJCPF, CNPJCPF);
-    SetField(d.xNome, xNome);
-    SetField(d.xLgr, xLgr);
-    SetField(d.nro, nro);
-    SetField(d.xBairro, xBairro);
-    SetField(d.cMun, cMun);
-    SetField(d.xMun, xMun);
-    SetField(d.UF, UF);
-    SetField(d.CEP, CEP);
+    SetConsumer(v->dest, CNPJCPF, xNome, xLgr, nro, xBairro, cMun, xMun, UF, CEP);
     // The number writer's result does not stop the sale.
     if (!Empty(nNF) && !Empty(serie)) dwNFCeAtualizaSerieNumero(serie, nNF);
     if (Save(*this, *v) != 1) return 0;
@@ -329,14 +337,10 @@ int COrvanlink::dwNFCEDescAcresItem(const char* item, const char* type, const ch
 }
 
 int COrvanlink::dwNFCECancelaItem(const char* item) {
-    std::unique_ptr<ST_VENDA> v = LoadSale(*this);
-    if (!v) return 0;
-    const int accepted = iCheckSaleState(SaleOp::kItemChange, v->status);
-    if (accepted != 1) return accepted;
-    if (Issued(*this, *v)) return 0;
+    std::unique_ptr<ST_VENDA> v;
     int n = 0;
-    if (CancelTarget(*v, item, &n) != 0) return -9;
-    if (v->det[n].vUnCom == 0) return -13;
+    const int target = CancelTarget(*this, item, v, &n);
+    if (target != 1) return target;
     memset(&v->det[n], 0, sizeof v->det[n]);
     if (v->nItensAtivos > 0) v->nItensAtivos -= 1;
     if (v->nItensAtivos == 0) v->status = VENDA_ABERTA;
@@ -345,15 +349,11 @@ int COrvanlink::dwNFCECancelaItem(const char* item) {
 
 int COrvanlink::dwNFCECancelaItemParcial(const char* item, const char* qty, const char* decimals) {
     if (!Bounded(*this, {{qty, 15}})) return 0;
-    std::unique_ptr<ST_VENDA> v = LoadSale(*this);
-    if (!v) return 0;
-    const int accepted = iCheckSaleState(SaleOp::kItemChange, v->status);
-    if (accepted != 1) return accepted;
-    if (Issued(*this, *v)) return 0;
+    std::unique_ptr<ST_VENDA> v;
     int n = 0;
-    if (CancelTarget(*v, item, &n) != 0) return -9;
+    const int target = CancelTarget(*this, item, v, &n);
+    if (target != 1) return target;
     ST_NFCE_ITEM changed = v->det[n];
-    if (changed.vUnCom == 0) return -13;
     if (changed.vDesc > 0 || changed.vOutro > 0) return -14;
     int64_t newQty = 0;
     if (!RescaleDigits(qty, decimals, 4, &newQty)) {
@@ -371,15 +371,11 @@ int COrvanlink::dwNFCECancelaItemParcial(const char* item, const char* qty, cons
 }
 
 int COrvanlink::dwNFCECancelaDescAcreItem(const char* item, const char* type) {
-    std::unique_ptr<ST_VENDA> v = LoadSale(*this);
-    if (!v) return 0;
-    const int accepted = iCheckSaleState(SaleOp::kItemChange, v->status);
-    if (accepted != 1) return accepted;
-    if (Issued(*this, *v)) return 0;
+    std::unique_ptr<ST_VENDA> v;
     int n = 0;
-    if (CancelTarget(*v, item, &n) != 0) return -9;
+    const int target = CancelTarget(*this, item, v, &n);
+    if (target != 1) return target;
     ST_NFCE_ITEM changed = v->det[n];
-    if (changed.vUnCom == 0) return -13;
     if (ReadCount(type) != 0)
         changed.vOutro = 0;
     else
@@ -527,17 +523,8 @@ int COrvanlink::dwNFCeDadosConsumidor(const char* CNPJCPF, const char* xNome, co
     }
     if (!Bounded(*this, {{xLgr, 60}, {email, 60}})) return 0;
     if (Issued(*this, *v)) return 0;
-    ST_NFCE_DEST& d = v->dest;
-    SetField(d.CNPJCPF, CNPJCPF);
-    SetField(d.xNome, xNome);
-    SetField(d.xLgr, xLgr);
-    SetField(d.nro, nro);
-    SetField(d.xBairro, xBairro);
-    SetField(d.cMun, cMun);
-    SetField(d.xMun, xMun);
-    SetField(d.UF, UF);
-    SetField(d.CEP, CEP);
-    SetField(d.email, email);
+    SetConsumer(v->dest, CNPJCPF, xNome, xLgr, nro, xBairro, cMun, xMun, UF, CEP);
+    SetField(v->dest.email, email);
     return Save(*this, *v);
 }
 

@@ -14,6 +14,7 @@
 #include "nfce/sale_file.h"
 #include "util/xmlkit.h"
 #include "tests/support/files.h"
+#include "tests/support/sale_folder.h"
 
 namespace {
 
@@ -27,22 +28,15 @@ std::string Section(const std::string& body) {
            "</NFCE></NAO_FISCAL></ORVAN>\n";
 }
 
-class NfceConfigTest : public ::testing::Test {
+class NfceConfigTest : public testsupport::InSaleFolder {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        fs::current_path(dir_.path());
-        o.dwLog(2, dir_.str().c_str());
+        InSaleFolder::SetUp();
         fixture_ = testsupport::ReadFile(kData + "config.xml");
         ASSERT_FALSE(fixture_.empty()) << kData;
     }
-    void TearDown() override {
-        o.dwLog(0, old_.c_str());
-        fs::current_path(old_);
-    }
     void UseFixture() const { testsupport::WriteFile("Orvanlink.xml", fixture_); }
     static std::string Config() { return testsupport::ReadFile("Orvanlink.xml"); }
-    std::string TempLog() const { return testsupport::ReadFile(dir_.path() / "temp.txt"); }
     std::string DayLog() const {
         for (const auto& e : fs::directory_iterator(dir_.path()))
             if (e.path().filename().string().rfind("ovlog_", 0) == 0) return testsupport::ReadFile(e.path());
@@ -72,8 +66,6 @@ protected:
         EXPECT_EQ(system("xmllint --noout Orvanlink.xml"), 0);
     }
 
-    testsupport::TempDir dir_;
-    fs::path old_;
     std::string fixture_;
 };
 
@@ -135,6 +127,19 @@ TEST_F(NfceConfigTest, TheReaderTakesTheSectionInItsOrder) {
         auto r = Read();
         k.check(*r);
     }
+
+    // What the file does not say leaves the record as it was: start from set fields.
+    testsupport::WriteFile("Orvanlink.xml", Section("<CST_DEFAULT>02</CST_DEFAULT><SimplesNacional>x</SimplesNacional>"));
+    std::unique_ptr<ST_NFCE_CONFIG> kept(new ST_NFCE_CONFIG);
+    memset(kept.get(), 0, sizeof *kept);
+    kept->SimplesNacional = 1;
+    SetField(kept->PIS_DEFAULT, "1,65");
+    SetField(kept->cUF, "41");
+    ASSERT_EQ(o.dwNFCeLerXMLConfiguracao(kept.get()), 1);
+    EXPECT_EQ(kept->SimplesNacional, 1) << "x leaves the byte";
+    EXPECT_STREQ(kept->CST_DEFAULT, "02");
+    EXPECT_STREQ(kept->PIS_DEFAULT, "1,65") << "an absent default leaves the field";
+    EXPECT_STREQ(kept->cUF, "41") << "no ide: the field stays";
 }
 
 TEST_F(NfceConfigTest, TheIntegratorIsTheFirstOfTheFixedOrderFound) {

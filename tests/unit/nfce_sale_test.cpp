@@ -16,6 +16,7 @@
 #include "nfce/sale_file.h"
 #include "tests/support/files.h"
 #include "tests/support/own_mount.h"
+#include "tests/support/sale_folder.h"
 #include "tests/support/sale_image.h"
 
 namespace {
@@ -25,18 +26,9 @@ using testsupport::SaleImage;
 
 COrvanlink& o = clsOrvanlink;
 
-class SaleOpsTest : public ::testing::Test {
+class SaleOpsTest : public testsupport::InSaleFolder {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        fs::current_path(dir_.path());
-        o.dwLog(2, dir_.str().c_str());
-    }
-    void TearDown() override {
-        o.dwLog(0, old_.c_str());
-        fs::current_path(old_);
-    }
-    std::string Log() const { return testsupport::ReadFile(dir_.path() / "temp.txt"); }
+    std::string Log() const { return TempLog(); }
     bool LogHas(const std::string& line) const { return Log().find(line + "\n") != std::string::npos; }
     void ClearLog() const { testsupport::WriteFile(dir_.path() / "temp.txt", ""); }
 
@@ -67,9 +59,6 @@ protected:
         const Mark now = Now();
         return now.bytes == m.bytes && now.inode == m.inode;
     }
-
-    testsupport::TempDir dir_;
-    fs::path old_;
 };
 
 void SetItem(SaleImage& im, int n, int64_t qCom, int64_t vUnCom, int64_t vProd) {

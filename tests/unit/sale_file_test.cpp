@@ -22,6 +22,7 @@
 #include "nfce/sale_file.h"
 #include "tests/support/files.h"
 #include "tests/support/own_mount.h"
+#include "tests/support/sale_folder.h"
 #include "tests/support/sale_image.h"
 
 namespace {
@@ -209,18 +210,9 @@ std::string TextFor(const FieldAt& f, size_t i) {
     return s;
 }
 
-class SaleFileTest : public ::testing::Test {
+class SaleFileTest : public testsupport::InSaleFolder {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        fs::current_path(dir_.path());
-        clsOrvanlink.dwLog(2, dir_.str().c_str());
-    }
-    void TearDown() override {
-        clsOrvanlink.dwLog(0, old_.c_str());
-        fs::current_path(old_);
-    }
-    std::string Log() const { return testsupport::ReadFile(dir_.path() / "temp.txt"); }
+    std::string Log() const { return TempLog(); }
     static bool Has(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
     std::vector<std::string> Listing() const {
         std::vector<std::string> names;
@@ -228,8 +220,6 @@ protected:
         return names;
     }
 
-    testsupport::TempDir dir_;
-    fs::path old_;
 };
 
 TEST_F(SaleFileTest, EveryFieldIsSavedAtItsOffsetWithReservedBytesAndCscZero) {
