@@ -125,6 +125,8 @@ int COrvanlink::dwLeMICR(char* out) {
         read = ReadMicrReply(text);
         Raw(kSelect);
         Raw(kEject);
+        // The rest of a reply cut short would answer the next status request.
+        if (!read) _iSerial_Clear_Reception_Buffer();
     }
     if (!read) return -8;
     CopyText(out, kMicrTexto + 1, text);
