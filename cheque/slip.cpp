@@ -33,17 +33,6 @@ const unsigned char kEjectBack[] = {0x1B, 0x46, 0x00};
 const unsigned char kEjectFront[] = {0x1B, 0x46, 0x01};
 const unsigned char kDirection0[] = {0x1B, 0x54, 0x00};
 
-const char* Text(const char* t) { return t != nullptr ? t : ""; }
-
-// Text for the position printer: refused (with a log line) when too long.
-bool FitsPosition(const char* t) {
-    const size_t len = strlen(t);
-    if (len + 1 <= kTextoPosicao) return true;
-    clsOrvanlink.vLogf("Texto com %zu caracteres excede o limite de %zu: nada foi enviado", len,
-                       kTextoPosicao - 1);
-    return false;
-}
-
 // 37 2A, any byte, 40 1F, then the text up to its NUL.
 bool ReadMicrReply(char* text) {
     enum { kWait37, kWait2A, kAny, kWant40, kWant1F, kText } state = kWait37;
@@ -135,7 +124,7 @@ int COrvanlink::dwLeMICR(char* out) {
 
 int COrvanlink::dwAutenticarImprimir(int horizontal, int vertical, const char* text) {
     const char* t = Text(text);
-    if (!FitsPosition(t)) return 0;
+    if (!FitsPosition(strlen(t))) return 0;
     Raw(kPreambulo);
     if (dwVerificaPapelCheque(kPaperWaitSeconds) != 1) return -1;
     PageSetUp();
@@ -145,7 +134,7 @@ int COrvanlink::dwAutenticarImprimir(int horizontal, int vertical, const char* t
 
 int COrvanlink::dwAutenticarImprimirEX(int horizontal, int vertical, const char* text) {
     const char* t = Text(text);
-    if (!FitsPosition(t)) return 0;
+    if (!FitsPosition(strlen(t))) return 0;
     Raw(kPreambulo);
     if (dwVerificaPapelChequeEX(kPaperWaitSeconds) != 1) return -1;
     Command(kValidation);
@@ -179,10 +168,7 @@ int COrvanlink::dwAutenticarImprimirParcela(const char* line1, const char* line2
     dwLerConfigParcelas(&parcelas);
     const ST_PARCELA& record = parcelas.parcela[instalment - 1];
     const size_t length = strlen(Text(line1)) + 1 + strlen(Text(line2));
-    if (length + 1 > kTextoPosicao) {
-        vLogf("Texto com %zu caracteres excede o limite de %zu: nada foi enviado", length, kTextoPosicao - 1);
-        return 0;
-    }
+    if (!FitsPosition(length)) return 0;
     char text[kTextoPosicao];
     FormatText(text, sizeof text, "%s\n%s", Text(line1), Text(line2));
 
