@@ -71,12 +71,19 @@ int ErrorEnd() {
     return -1;
 }
 
+// A status read needs the caller's text; without one nothing is asked.
+bool StatusArea(const char* text) {
+    if (text != nullptr) return true;
+    clsOrvanlink.vLog("Sem area para o estado do slip: nada foi enviado");
+    return false;
+}
+
 bool ErrorBit() { return (clsOrvanlink.dwVerificaEstado(2) & 0x40) != 0; }
 
 }  // namespace
 
 int COrvanlink::dwVerificaSlip(char* text) {
-    if (text == nullptr) return 0;
+    if (!StatusArea(text)) return 0;
     text[0] = '\0';
     unsigned char s = 0;
     if (ReadStatus(5, &s) != 1) return 0;
@@ -85,7 +92,7 @@ int COrvanlink::dwVerificaSlip(char* text) {
 }
 
 int COrvanlink::dwVerificaSlipEX(char* text) {
-    if (text == nullptr) return 0;
+    if (!StatusArea(text)) return 0;
     text[0] = '\0';
     unsigned char s = 0;
     if (ReadStatus(6, &s) != 1) return 0;

@@ -680,6 +680,11 @@ TEST_F(SlipTest, NullArguments) {
         EXPECT_EQ(!Got().empty(), c.reachesPrinter);
         REOPEN();
     }
+    for (const char* refusal : {"Sem area para o texto do MICR: nada foi enviado",
+                                "Sem area para o estado do slip: nada foi enviado",
+                                "Sem texto para o slip: nada foi enviado"}) {
+        EXPECT_TRUE(Logged(refusal)) << refusal;
+    }
     char text[4] = "";
     EXPECT_EQ(Le_Status_Slip(text), 1) << "the session goes on";
     EXPECT_STREQ(text, "011");
