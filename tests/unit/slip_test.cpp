@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <numeric>
@@ -445,7 +446,12 @@ TEST_F(SlipTest, MicrReplyLeftOverIsNotAStatus) {
             m.SetMicrReply(orvan::sim::Bytes(reply.begin(), reply.end()));
         });
         char text[65] = "";
+        unlink((dir_.path() / "temp.txt").c_str());
         EXPECT_EQ(LeMICR(text), -8);
+        if (reply.size() == 600) {
+            const std::vector<std::string> log = Log();
+            EXPECT_EQ(std::count(log.begin(), log.end(), "CRB LLI: 78"), 600 - 512) << "read up to the bound";
+        }
         Script([](PrinterModel& m) { m.SetPaperAfter(-1); });  // the cheque is out and stays out
         char status[4] = "";
         EXPECT_EQ(Le_Status_Slip(status), 1);
