@@ -1,20 +1,10 @@
 // MICR, authentication, slip text and slip status entry points.
-#include <climits>
-#include <cstdlib>
-
 #include "api/export.h"
 #include "api/frame.h"
 
 using namespace orvan;
 
 namespace {
-
-// Positions come as decimal texts.
-int Position(const char* text) {
-    if (text == nullptr) return 0;
-    long long v = strtoll(text, nullptr, 10);
-    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-}
 
 int Status(const char* name, int (COrvanlink::*read)(char*), char* text) {
     LogName(name);
@@ -27,7 +17,7 @@ int Authentication(const char* name, int (COrvanlink::*print)(int, int, const ch
     LogName(name);
     clsOrvanlink.vLogf("HLI {\"%s\", \"%s\", \"%s\"}", Arg(horizontal), Arg(vertical), Arg(text));
     return LogResult(WithPort(
-        [&] { return (clsOrvanlink.*print)(Position(horizontal), Position(vertical), text); }));
+        [&] { return (clsOrvanlink.*print)(DecimalInt(horizontal), DecimalInt(vertical), text); }));
 }
 
 }  // namespace

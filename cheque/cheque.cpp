@@ -1,8 +1,6 @@
 // Cheque printing: texts at the configured positions of the bank's layout,
 // the position primitives and the wait for paper that the slip shares.
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "cheque/slip_io.h"
@@ -24,18 +22,16 @@ int ClampDots(double v) {
     return static_cast<int>(v);
 }
 
-int CodeValue(const char* code) {
-    long long v = strtoll(code, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
-
-const char* Text(const char* t) { return t != nullptr ? t : ""; }
-
 }  // namespace
 
 namespace orvan::slip {
+
+bool FitsPosition(size_t length) {
+    if (length + 1 <= kTextoPosicao) return true;
+    clsOrvanlink.vLogf("Texto com %zu caracteres excede o limite de %zu: nada foi enviado", length,
+                       kTextoPosicao - 1);
+    return false;
+}
 
 int ReadStatus(unsigned char n, unsigned char* status) {
     const unsigned char request[3] = {0x10, 0x04, n};
@@ -48,11 +44,7 @@ int ReadStatus(unsigned char n, unsigned char* status) {
 
 int COrvanlink::dwEnviaTextoCoordenadaPura(int x, int y, const char* text) {
     const char* t = Text(text);
-    const size_t len = strlen(t);
-    if (len + 1 > kTextoPosicao) {
-        vLogf("Texto com %zu caracteres excede o limite de %zu: nada foi enviado", len, kTextoPosicao - 1);
-        return 1;
-    }
+    if (!FitsPosition(strlen(t))) return 1;
     x = ClampDots(x);
     y = ClampDots(y);
     const unsigned char h[4] = {0x1B, 0x24, static_cast<unsigned char>(x & 0xFF), static_cast<unsigned char>(x >> 8)};
@@ -106,7 +98,7 @@ int COrvanlink::dwImprimeCheque(const char* code, const char* value, const char*
     ST_CHEQUE_DATA data;
     ST_CHEQUE_MOEDA moeda;
     int timeout = 0;
-    const int layout = dwLerCoordenadas(CodeValue(Text(code)), &data, &moeda, &timeout);
+    const int layout = dwLerCoordenadas(DecimalInt(code), &data, &moeda, &timeout);
     if (layout != 1) return layout;
     char extenso[kExtenso];
     if (dwFormataValorExtenso(valor, extenso, &moeda, true) != 1) {

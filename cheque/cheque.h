@@ -2,8 +2,10 @@
 // instalment settings, and the word table of amounts in Portuguese.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 // One cheque layout in configuration units; [0] is the form width.
 struct ST_CHEQUE_DATA {
@@ -93,3 +95,11 @@ constexpr size_t kAno = 5;
 constexpr int64_t kMaiorValor = 2147483647;
 // Text the position printer takes in one call, line feed included.
 constexpr size_t kTextoPosicao = 255;
+
+// A decimal text (bank code, position, setting) read as atoi would, but held
+// inside the int range; null reads as 0.
+inline int DecimalInt(const char* text) {
+    if (text == nullptr) return 0;
+    const long long v = strtoll(text, nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}

@@ -33,17 +33,6 @@ const unsigned char kEjectBack[] = {0x1B, 0x46, 0x00};
 const unsigned char kEjectFront[] = {0x1B, 0x46, 0x01};
 const unsigned char kDirection0[] = {0x1B, 0x54, 0x00};
 
-const char* Text(const char* t) { return t != nullptr ? t : ""; }
-
-// Text for the position printer: refused (with a log line) when too long.
-bool FitsPosition(const char* t) {
-    const size_t len = strlen(t);
-    if (len + 1 <= kTextoPosicao) return true;
-    clsOrvanlink.vLogf("Texto com %zu caracteres excede o limite de %zu: nada foi enviado", len,
-                       kTextoPosicao - 1);
-    return false;
-}
-
 // 37 2A, any byte, 40 1F, then the text up to its NUL.
 bool ReadMicrReply(char* text) {
     enum { kWait37, kWait2A, kAny, kWant40, kWant1F, kText } state = kWait37;
@@ -82,12 +71,19 @@ int ErrorEnd() {
     return -1;
 }
 
+// A status read needs the caller's text; without one nothing is asked.
+bool StatusArea(const char* text) {
+    if (text != nullptr) return true;
+    clsOrvanlink.vLog("Sem area para o estado do slip: nada foi enviado");
+    return false;
+}
+
 bool ErrorBit() { return (clsOrvanlink.dwVerificaEstado(2) & 0x40) != 0; }
 
 }  // namespace
 
 int COrvanlink::dwVerificaSlip(char* text) {
-    if (text == nullptr) return 0;
+    if (!StatusArea(text)) return 0;
     text[0] = '\0';
     unsigned char s = 0;
     if (ReadStatus(5, &s) != 1) return 0;
@@ -96,7 +92,7 @@ int COrvanlink::dwVerificaSlip(char* text) {
 }
 
 int COrvanlink::dwVerificaSlipEX(char* text) {
-    if (text == nullptr) return 0;
+    if (!StatusArea(text)) return 0;
     text[0] = '\0';
     unsigned char s = 0;
     if (ReadStatus(6, &s) != 1) return 0;
@@ -125,6 +121,8 @@ int COrvanlink::dwLeMICR(char* out) {
         read = ReadMicrReply(text);
         Raw(kSelect);
         Raw(kEject);
+        // The rest of a reply cut short would answer the next status request.
+        if (!read) _iSerial_Clear_Reception_Buffer();
     }
     if (!read) return -8;
     CopyText(out, kMicrTexto + 1, text);
@@ -133,7 +131,7 @@ int COrvanlink::dwLeMICR(char* out) {
 
 int COrvanlink::dwAutenticarImprimir(int horizontal, int vertical, const char* text) {
     const char* t = Text(text);
-    if (!FitsPosition(t)) return 0;
+    if (!FitsPosition(strlen(t))) return 0;
     Raw(kPreambulo);
     if (dwVerificaPapelCheque(kPaperWaitSeconds) != 1) return -1;
     PageSetUp();
@@ -143,7 +141,7 @@ int COrvanlink::dwAutenticarImprimir(int horizontal, int vertical, const char* t
 
 int COrvanlink::dwAutenticarImprimirEX(int horizontal, int vertical, const char* text) {
     const char* t = Text(text);
-    if (!FitsPosition(t)) return 0;
+    if (!FitsPosition(strlen(t))) return 0;
     Raw(kPreambulo);
     if (dwVerificaPapelChequeEX(kPaperWaitSeconds) != 1) return -1;
     Command(kValidation);
@@ -177,10 +175,7 @@ int COrvanlink::dwAutenticarImprimirParcela(const char* line1, const char* line2
     dwLerConfigParcelas(&parcelas);
     const ST_PARCELA& record = parcelas.parcela[instalment - 1];
     const size_t length = strlen(Text(line1)) + 1 + strlen(Text(line2));
-    if (length + 1 > kTextoPosicao) {
-        vLogf("Texto com %zu caracteres excede o limite de %zu: nada foi enviado", length, kTextoPosicao - 1);
-        return 0;
-    }
+    if (!FitsPosition(length)) return 0;
     char text[kTextoPosicao];
     FormatText(text, sizeof text, "%s\n%s", Text(line1), Text(line2));
 

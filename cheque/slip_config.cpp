@@ -1,7 +1,5 @@
 // Slip-station settings from the configuration file. Searches run forward in
 // document order, so each section lists its elements in the order read here.
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,10 +18,7 @@ constexpr size_t kValorConfig = 128;
 int ToInt(const std::string& text) {
     char value[kValorConfig + 1];
     CopyTextN(value, sizeof value, text.c_str(), kValorConfig);
-    long long v = strtoll(value, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
+    return DecimalInt(value);
 }
 
 // The child's value when it is found after the current child.

@@ -53,6 +53,13 @@ inline int PageEnd() {
     return Command(kEject);
 }
 
+// A caller text that may be null counts as empty.
+inline const char* Text(const char* t) { return t != nullptr ? t : ""; }
+
+// Whether a text of this length goes to the position printer; when not,
+// a log line says so and nothing is sent.
+bool FitsPosition(size_t length);
+
 // One DLE EOT n request and its answer byte: 1 answered, 0 no answer,
 // -1 request not sent.
 int ReadStatus(unsigned char n, unsigned char* status);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <numeric>
@@ -428,6 +429,39 @@ TEST_F(SlipTest, MicrReadings) {
     }
 }
 
+// A reading cut short leaves the rest of the reply on the line; the next
+// status request must not take it for its answer (a NUL would be paper).
+TEST_F(SlipTest, MicrReplyLeftOverIsNotAStatus) {
+    const std::string line64(64, '7');
+    const std::string leftovers[] = {
+        H("37 2A 30 40 1F") + line64 + "77" + std::string(1, '\0'),
+        std::string(600, 'x'),
+    };
+    Config("<MICR><TIMEOUT>0</TIMEOUT></MICR>");
+    for (const std::string& reply : leftovers) {
+        SCOPED_TRACE(reply.size());
+        sim_.ClearRecording();
+        Script([&](PrinterModel& m) {
+            m.SetPaperAfter(0);
+            m.SetMicrReply(orvan::sim::Bytes(reply.begin(), reply.end()));
+        });
+        char text[65] = "";
+        unlink((dir_.path() / "temp.txt").c_str());
+        EXPECT_EQ(LeMICR(text), -8);
+        if (reply.size() == 600) {
+            const std::vector<std::string> log = Log();
+            EXPECT_EQ(std::count(log.begin(), log.end(), "CRB LLI: 78"), 600 - 512) << "read up to the bound";
+        }
+        Script([](PrinterModel& m) { m.SetPaperAfter(-1); });  // the cheque is out and stays out
+        char status[4] = "";
+        EXPECT_EQ(Le_Status_Slip(status), 1);
+        EXPECT_STREQ(status, "000");
+        EXPECT_EQ(ImprimeAutenticacao("54", "43", "AUT"), -1);
+        EXPECT_EQ(Got().find("\x1B\x4C"), std::string::npos) << "nothing printed into an empty station";
+        REOPEN();
+    }
+}
+
 TEST_F(SlipTest, MicrWithoutCheque) {
     Config("<MICR><TIMEOUT>3</TIMEOUT><TIPO>1</TIPO></MICR>");
     Script([](PrinterModel& m) {
@@ -651,6 +685,11 @@ TEST_F(SlipTest, NullArguments) {
         EXPECT_EQ(c.call(), c.want);
         EXPECT_EQ(!Got().empty(), c.reachesPrinter);
         REOPEN();
+    }
+    for (const char* refusal : {"Sem area para o texto do MICR: nada foi enviado",
+                                "Sem area para o estado do slip: nada foi enviado",
+                                "Sem texto para o slip: nada foi enviado"}) {
+        EXPECT_TRUE(Logged(refusal)) << refusal;
     }
     char text[4] = "";
     EXPECT_EQ(Le_Status_Slip(text), 1) << "the session goes on";
