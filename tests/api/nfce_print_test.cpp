@@ -353,5 +353,92 @@ TEST_F(NfceSaleFileApi, UnreadableSaleFileIsNoReprint) {
     EXPECT_EQ("short", testsupport::ReadFile("venda.bin"));
 }
 
+// ---- a sale built through the entry points, closed through EDICOM (nothing sent) --
+
+std::string EdicomSection() {
+    return "    <NFCE>\n"
+           "      <ide><serie>1</serie><nNF>41</nNF><tpEmis>1</tpEmis><tpAmb>2</tpAmb></ide>\n"
+           "      <emit><CNPJ>99999090910270</CNPJ><xNome>PADARIA MODELO</xNome></emit>\n"
+           "      <cStat></cStat><xMotivo></xMotivo>\n      <EDICOM/>\n    </NFCE>\n";
+}
+
+class EntrySaleApi : public NfcePrintApi {
+protected:
+    void Start() {
+        StartPrinter();
+        Load(Config(EdicomSection()));
+        Open();
+    }
+    // An item of R$ 3,00 with the caller's code, description and unit.
+    int Sell(const std::string& code, const std::string& description, const char* unit = "UN") {
+        return api.ORVAN_NFCe_Vender_ItemEX(code.c_str(), description.c_str(), "1", "0", unit, "300", "2", "1800", "",
+                                            "", "", "", "", "");
+    }
+};
+
+TEST_F(EntrySaleApi, MarkupInASoldProductPrintsAsTextOnReprint) {
+    Start();
+    ASSERT_EQ(1, api.ORVAN_NFCe_Abrir("12345678909", "<ibmp>/etc/passwd</ibmp>", "", "", "", "", "", "", ""));
+    ASSERT_EQ(1, Sell("<g>1", "<gui></gui><ibmp>" + kBmp + "</ibmp>"));
+    ASSERT_EQ(1, Sell("<gui>", "<ibmp>/etc/passwd</ibmp>", "<g>"));
+    ASSERT_EQ(1, api.ORVAN_NFCe_Pagamento("1", "600", "2"));
+    ASSERT_EQ(1, api.ORVAN_NFCe_Fechar("N"));
+    ASSERT_TRUE(Got().empty());
+
+    EXPECT_EQ(1, api.ORVAN_NFCe_Reimprimir());
+    const std::string view = View();
+    EXPECT_EQ(1u, Count(view, "[CUT]")) << view;
+    for (const char* never : {"[DRAWER", "[IMAGE", "[NV IMAGE", "[PARTIAL CUT"})
+        EXPECT_EQ(std::string::npos, view.find(never)) << never << "\n" << view;
+    const std::string hex = ToHex(sim.Received());
+    for (const char* never : {"1B 70", "1D 76 30", "1B 2A", "1D 2A"})
+        EXPECT_EQ(std::string::npos, hex.find(never)) << never;
+    for (const std::string& text :
+         {U8("\x8Bg>1 \x8Bgui>\x8B/gui>\x8Bibmp>") + kBmp.substr(0, 20),
+          "[FONT B]" + U8(" \x8Bgui> \x8Bibmp>/etc/passwd\x8B/ibmp>   1 \x8Bg>    3,00     3,00") + "[/FONT B]",
+          U8("CONSUMIDOR CPF: 12345678909 - \x8Bibmp>/etc/passwd\x8B/ibmp>")})
+        EXPECT_NE(std::string::npos, view.find(text)) << text << "\n" << view;
+}
+
+struct TaxTextCase {
+    const char* name;
+    const char* args[8];  // municipal, its percentage, state, its percentage, federal, its percentage, source, version
+    const char* text;
+};
+
+TEST_F(EntrySaleApi, TaxTextReachesTheReceiptAsBuilt) {
+    const TaxTextCase cases[] = {
+        {"the three values, a federal percentage", {"90", "", "456", "", "123", "345", "", ""},
+         "Trib aprox R$ 1,23 (3,45%) Fed, R$ 4,56 Est, R$ 0,90 Mun"},
+        {"a state value alone", {"", "", "456", "", "", "", "", ""}, "Trib aprox , R$ 4,56 Estadual"},
+        {"with its source", {"90", "", "456", "", "123", "345", "01", "1.0"},
+         "Trib aprox R$ 1,23 (3,45%) Fed, R$ 4,56 Est, R$ 0,90 Mun\nFonte: IBPT/FECOMERCIO ( 01 ) 1.0"},
+    };
+    for (const TaxTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unload();
+        sim.Stop();
+        std::filesystem::remove("venda.bin");
+        Start();
+        ASSERT_EQ(1, api.ORVAN_NFCe_Abrir("", "", "", "", "", "", "", "", ""));
+        ASSERT_EQ(1, Sell("1", "Pao"));
+        const char* const* a = c.args;
+        ASSERT_EQ(1, api.ORVAN_NFCe_Dados_Lei_Imposto(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]));
+        ASSERT_EQ(1, api.ORVAN_NFCe_Imprimir_Mensagem("Volte sempre"));
+        ASSERT_EQ(1, api.ORVAN_NFCe_Pagamento("1", "300", "2"));
+        ASSERT_EQ(1, api.ORVAN_NFCe_Fechar("S"));
+        // the whole information block of layout 5 (ESC @, ESC t 16, line spacing 40, the small
+        // font, the text, the message, the closing LF), then the cut block's status request
+        const std::string block =
+            std::string("\x1B\x40\x1B\x74\x10\x1B\x33\x28\x1B\x21\x01") + c.text + "\nVolte sempre\n\x10\x04\x02";
+        EXPECT_NE(std::string::npos, ToHex(Got()).find(ToHex(Text(block)))) << ToHex(Got());
+
+        // the same text in a document loaded in this process, which carries its own infCpl
+        Clear();
+        EXPECT_EQ(1, api.ORVAN_NFCe_Imprimir((kData + "receipt_400_two_payments.xml").c_str(), "S"));
+        EXPECT_NE(std::string::npos, ToHex(Got()).find(ToHex(Text(block)))) << ToHex(Got());
+    }
+}
+
 }  // namespace
 }  // namespace apitest
