@@ -51,12 +51,13 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The fixture with one text replaced, written into the working folder.
-std::string Variant(const std::string& fixture, const std::string& from, const std::string& to) {
+std::string Variant(const std::string& fixture, const std::string& from, const std::string& to,
+                    const std::string& prefix = "variant_") {
     std::string text = testsupport::ReadFile(kData + fixture);
     const size_t at = text.find(from);
     EXPECT_NE(std::string::npos, at) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
-    const std::string name = "variant_" + fixture;
+    const std::string name = prefix + fixture;
     testsupport::WriteFile(name, text);
     return name;
 }
@@ -100,6 +101,8 @@ TEST_F(NfcePrintApi, LoaderTable) {
                        "<vUnCom>0.10</vUnCom><vProd>0.10</vProd></prod></det>",
                        1999) +
                     "<det nItem=\"1\">");
+    const std::string longCpf =
+        Variant(twoPayments, "<CPF>12345678909</CPF>", "<CPF>12345678909000</CPF>", "cpf_");
     const std::string payments31 = "p31_" + twoPayments;
     {
         std::string text = testsupport::ReadFile(kData + twoPayments);
@@ -149,6 +152,8 @@ TEST_F(NfcePrintApi, LoaderTable) {
          {"Documento com mais de 1999 itens: os demais n\xE3o foram lidos"}},
         {"31 detPag: the table's 30", payments31, "S", 1, 1, {"Dinheiro"}, {"Cart\xE3o de Cr\xE9" "dito "},
          {"Documento com mais de 30 pagamentos: os demais n\xE3o foram lidos"}},
+        {"a consumer CPF longer than 11 digits: the 11 kept", longCpf, "S", 1, 1,
+         {"CONSUMIDOR CPF: 12345678909 - Maria Silva"}, {"12345678909000"}},
         {"missing file", "receipt_none.xml", "", 0, 0, {}, {"[STATUS"}},
     };
     for (const LoadCase& c : cases) {
