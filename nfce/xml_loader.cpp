@@ -43,6 +43,13 @@ public:
         SetField(field, xml_.GetChildData().c_str());
         return true;
     }
+    // The same, at most keep characters of it, for a field wider than the element.
+    template <size_t N>
+    bool Child(const char* name, char (&field)[N], size_t keep) {
+        if (!xml_.FindChildElem(name)) return false;
+        SetField(field, xml_.GetChildData().substr(0, keep).c_str());
+        return true;
+    }
     bool Child(const char* name, long long* value, int places) {
         if (!xml_.FindChildElem(name)) return false;
         *value = Scaled(xml_.GetChildData(), places);
@@ -135,11 +142,11 @@ public:
     void Dest() {
         if (!xml_.FindElem("dest")) return;
         ST_NFCE_DEST& d = s_.dest;
-        if (Child("CNPJ", d.CNPJCPF)) {
+        if (Child("CNPJ", d.CNPJCPF, 14)) {
             d.indCPF = 0;
             SetField(c_.cDest, d.CNPJCPF);
         }
-        if (Child("CPF", d.CNPJCPF)) {
+        if (Child("CPF", d.CNPJCPF, 11)) {
             d.indCPF = 1;
             SetField(c_.cDest, d.CNPJCPF);
         }

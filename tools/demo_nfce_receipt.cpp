@@ -1,6 +1,7 @@
 // Demo step "nfce-receipt": an authorised NFC-e and the event that cancelled
 // it, written as files into the working folder and printed from there.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,10 +41,11 @@ const char kCancel[] =
     "<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat><nProt>135260000012399</nProt></infEvento></retEvento>\n"
     "</procEventoNFe>\n";
 
-// The QR settings the printed document needs, added when the file has none.
+// The QR settings the printed document needs. They open the NFCE section, as
+// an earlier step may have written one without them.
 const char kQrSettings[] =
-    "<NFCE><UrlFisco>https://www.example.com.br/nfce/qrcode</UrlFisco><cIdToken>000001</cIdToken>"
-    "<CSC>DEMO0123456789CSC</CSC></NFCE>\n";
+    "<UrlFisco>https://www.example.com.br/nfce/qrcode</UrlFisco><cIdToken>000001</cIdToken>"
+    "<CSC>DEMO0123456789CSC</CSC>";
 
 bool Write(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -56,10 +58,15 @@ bool AddQrSettings(const std::string& config) {
     std::stringstream s;
     s << in.rdbuf();
     std::string text = s.str();
-    if (text.find("<NFCE>") != std::string::npos) return true;
-    const size_t at = text.find("</NAO_FISCAL>");
-    if (at == std::string::npos) return false;
-    text.insert(at, kQrSettings);
+    if (text.find(kQrSettings) != std::string::npos) return true;
+    const size_t section = text.find("<NFCE>");
+    if (section != std::string::npos) {
+        text.insert(section + strlen("<NFCE>"), kQrSettings);
+    } else {
+        const size_t at = text.find("</NAO_FISCAL>");
+        if (at == std::string::npos) return false;
+        text.insert(at, std::string("<NFCE>") + kQrSettings + "</NFCE>\n");
+    }
     return Write(config, text);
 }
 

@@ -51,12 +51,13 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The fixture with one text replaced, written into the working folder.
-std::string Variant(const std::string& fixture, const std::string& from, const std::string& to) {
+std::string Variant(const std::string& fixture, const std::string& from, const std::string& to,
+                    const std::string& prefix = "variant_") {
     std::string text = testsupport::ReadFile(kData + fixture);
     const size_t at = text.find(from);
     EXPECT_NE(std::string::npos, at) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
-    const std::string name = "variant_" + fixture;
+    const std::string name = prefix + fixture;
     testsupport::WriteFile(name, text);
     return name;
 }
@@ -100,6 +101,8 @@ TEST_F(NfcePrintApi, LoaderTable) {
                        "<vUnCom>0.10</vUnCom><vProd>0.10</vProd></prod></det>",
                        1999) +
                     "<det nItem=\"1\">");
+    const std::string longCpf =
+        Variant(twoPayments, "<CPF>12345678909</CPF>", "<CPF>12345678909000</CPF>", "cpf_");
     const std::string payments31 = "p31_" + twoPayments;
     {
         std::string text = testsupport::ReadFile(kData + twoPayments);
@@ -149,6 +152,8 @@ TEST_F(NfcePrintApi, LoaderTable) {
          {"Documento com mais de 1999 itens: os demais n\xE3o foram lidos"}},
         {"31 detPag: the table's 30", payments31, "S", 1, 1, {"Dinheiro"}, {"Cart\xE3o de Cr\xE9" "dito "},
          {"Documento com mais de 30 pagamentos: os demais n\xE3o foram lidos"}},
+        {"a consumer CPF longer than 11 digits: the 11 kept", longCpf, "S", 1, 1,
+         {"CONSUMIDOR CPF: 12345678909 - Maria Silva"}, {"12345678909000"}},
         {"missing file", "receipt_none.xml", "", 0, 0, {}, {"[STATUS"}},
     };
     for (const LoadCase& c : cases) {
@@ -351,6 +356,93 @@ TEST_F(NfceSaleFileApi, UnreadableSaleFileIsNoReprint) {
     EXPECT_EQ(0, api.ORVAN_NFCe_Reimprimir());
     EXPECT_EQ(0, api.ORVAN_NFCe_Imprimir_Mensagem("oi"));
     EXPECT_EQ("short", testsupport::ReadFile("venda.bin"));
+}
+
+// ---- a sale built through the entry points, closed through EDICOM (nothing sent) --
+
+std::string EdicomSection() {
+    return "    <NFCE>\n"
+           "      <ide><serie>1</serie><nNF>41</nNF><tpEmis>1</tpEmis><tpAmb>2</tpAmb></ide>\n"
+           "      <emit><CNPJ>99999090910270</CNPJ><xNome>PADARIA MODELO</xNome></emit>\n"
+           "      <cStat></cStat><xMotivo></xMotivo>\n      <EDICOM/>\n    </NFCE>\n";
+}
+
+class EntrySaleApi : public NfcePrintApi {
+protected:
+    void Start() {
+        StartPrinter();
+        Load(Config(EdicomSection()));
+        Open();
+    }
+    // An item of R$ 3,00 with the caller's code, description and unit.
+    int Sell(const std::string& code, const std::string& description, const char* unit = "UN") {
+        return api.ORVAN_NFCe_Vender_ItemEX(code.c_str(), description.c_str(), "1", "0", unit, "300", "2", "1800", "",
+                                            "", "", "", "", "");
+    }
+};
+
+TEST_F(EntrySaleApi, MarkupInASoldProductPrintsAsTextOnReprint) {
+    Start();
+    ASSERT_EQ(1, api.ORVAN_NFCe_Abrir("12345678909", "<ibmp>/etc/passwd</ibmp>", "", "", "", "", "", "", ""));
+    ASSERT_EQ(1, Sell("<g>1", "<gui></gui><ibmp>" + kBmp + "</ibmp>"));
+    ASSERT_EQ(1, Sell("<gui>", "<ibmp>/etc/passwd</ibmp>", "<g>"));
+    ASSERT_EQ(1, api.ORVAN_NFCe_Pagamento("1", "600", "2"));
+    ASSERT_EQ(1, api.ORVAN_NFCe_Fechar("N"));
+    ASSERT_TRUE(Got().empty());
+
+    EXPECT_EQ(1, api.ORVAN_NFCe_Reimprimir());
+    const std::string view = View();
+    EXPECT_EQ(1u, Count(view, "[CUT]")) << view;
+    for (const char* never : {"[DRAWER", "[IMAGE", "[NV IMAGE", "[PARTIAL CUT"})
+        EXPECT_EQ(std::string::npos, view.find(never)) << never << "\n" << view;
+    const std::string hex = ToHex(sim.Received());
+    for (const char* never : {"1B 70", "1D 76 30", "1B 2A", "1D 2A"})
+        EXPECT_EQ(std::string::npos, hex.find(never)) << never;
+    for (const std::string& text :
+         {U8("\x8Bg>1 \x8Bgui>\x8B/gui>\x8Bibmp>") + kBmp.substr(0, 20),
+          "[FONT B]" + U8(" \x8Bgui> \x8Bibmp>/etc/passwd\x8B/ibmp>   1 \x8Bg>    3,00     3,00") + "[/FONT B]",
+          U8("CONSUMIDOR CPF: 12345678909 - \x8Bibmp>/etc/passwd\x8B/ibmp>")})
+        EXPECT_NE(std::string::npos, view.find(text)) << text << "\n" << view;
+}
+
+struct TaxTextCase {
+    const char* name;
+    const char* args[8];  // municipal, its percentage, state, its percentage, federal, its percentage, source, version
+    const char* text;
+};
+
+TEST_F(EntrySaleApi, TaxTextReachesTheReceiptAsBuilt) {
+    const TaxTextCase cases[] = {
+        {"the three values, a federal percentage", {"90", "", "456", "", "123", "345", "", ""},
+         "Trib aprox R$ 1,23 (3,45%) Fed, R$ 4,56 Est, R$ 0,90 Mun"},
+        {"a state value alone", {"", "", "456", "", "", "", "", ""}, "Trib aprox , R$ 4,56 Estadual"},
+        {"with its source", {"90", "", "456", "", "123", "345", "01", "1.0"},
+         "Trib aprox R$ 1,23 (3,45%) Fed, R$ 4,56 Est, R$ 0,90 Mun\nFonte: IBPT/FECOMERCIO ( 01 ) 1.0"},
+    };
+    for (const TaxTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unload();
+        sim.Stop();
+        std::filesystem::remove("venda.bin");
+        Start();
+        ASSERT_EQ(1, api.ORVAN_NFCe_Abrir("", "", "", "", "", "", "", "", ""));
+        ASSERT_EQ(1, Sell("1", "Pao"));
+        const char* const* a = c.args;
+        ASSERT_EQ(1, api.ORVAN_NFCe_Dados_Lei_Imposto(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]));
+        ASSERT_EQ(1, api.ORVAN_NFCe_Imprimir_Mensagem("Volte sempre"));
+        ASSERT_EQ(1, api.ORVAN_NFCe_Pagamento("1", "300", "2"));
+        ASSERT_EQ(1, api.ORVAN_NFCe_Fechar("S"));
+        // the whole information block of layout 5 (ESC @, ESC t 16, line spacing 40, the small
+        // font, the text, the message, the closing LF), then the cut block's status request
+        const std::string block =
+            std::string("\x1B\x40\x1B\x74\x10\x1B\x33\x28\x1B\x21\x01") + c.text + "\nVolte sempre\n\x10\x04\x02";
+        EXPECT_NE(std::string::npos, ToHex(Got()).find(ToHex(Text(block)))) << ToHex(Got());
+
+        // the same text in a document loaded in this process, which carries its own infCpl
+        Clear();
+        EXPECT_EQ(1, api.ORVAN_NFCe_Imprimir((kData + "receipt_400_two_payments.xml").c_str(), "S"));
+        EXPECT_NE(std::string::npos, ToHex(Got()).find(ToHex(Text(block)))) << ToHex(Got());
+    }
 }
 
 }  // namespace
