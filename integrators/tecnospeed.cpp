@@ -474,6 +474,14 @@ void CTECNOSPEED::Log(const char* text) const {
     if (m_pLogger != nullptr) m_pLogger->LogLine(text, static_cast<unsigned char>(m_iLogLevel));
 }
 
+bool CTECNOSPEED::Exception(const std::string& line) const {
+    if (line.compare(0, 9, "EXCEPTION") != 0) return false;
+    std::string text = kMsgException;
+    text += line;
+    Log(text.c_str());
+    return true;
+}
+
 int CTECNOSPEED::dwLerDados(ST_TECNOSPEED* s) {
     memset(s, 0, sizeof *s);
     CopyField(s->IP, "127.0.0.1");
@@ -566,12 +574,7 @@ int CTECNOSPEED::dwEnviaNFCE(ST_VENDA* venda) {
     if (exchanged != 1) return exchanged;
     CopySettingsToConfig(&c, s.cIdToken, s.UrlConsulta);
 
-    if (line.compare(0, 9, "EXCEPTION") == 0) {
-        std::string text = kMsgException;
-        text += line;
-        Log(text.c_str());
-        return 0;
-    }
+    if (Exception(line)) return 0;
     const std::vector<std::string> f = tecnospeed::SplitLine(line);
     // A reply for another document changes nothing.
     if (FieldAt(f, 0) != std::string(c.cNF, strnlen(c.cNF, 8))) return -29;
@@ -598,6 +601,7 @@ int CTECNOSPEED::dwDadosAutorizacao(const char* chNFe, char* nProt, char* dhRecb
     std::string line;
     const int result = dwEnviarHTTP(s, tecnospeed::DadosTarget(s, chNFe), nullptr, true, &line);
     if (result != 1) return result;
+    if (Exception(line)) return 0;
     const std::vector<std::string> f = tecnospeed::SplitLine(line);
     if (nProt != nullptr && !FieldAt(f, 0).empty()) CopyText(nProt, 33, FieldAt(f, 0).c_str());
     if (dhRecbto != nullptr && !FieldAt(f, 1).empty()) CopyText(dhRecbto, 33, FieldAt(f, 1).c_str());
@@ -618,7 +622,8 @@ int CTECNOSPEED::dwCancelarNFCE(const char*, const char*, const char* chNFe, con
     std::string line;
     const int result = dwEnviarHTTP(s, target, s.NeverStop == 1 ? &body : nullptr, true, &line);
     if (result != 1) return result;
-    return ReadEventLine(line, 135, config);
+    const int read = ReadEventLine(line, 135, config);
+    return Exception(line) ? 0 : read;
 }
 
 int CTECNOSPEED::dwInutilizarNFCe(const char* first, const char* last, const char* serie, const char* xJust,
@@ -633,7 +638,8 @@ int CTECNOSPEED::dwInutilizarNFCe(const char* first, const char* last, const cha
     std::string line;
     const int result = dwEnviarHTTP(s, target, s.NeverStop == 1 ? &body : nullptr, true, &line);
     if (result != 1) return result;
-    return ReadEventLine(line, 102, config);
+    const int read = ReadEventLine(line, 102, config);
+    return Exception(line) ? 0 : read;
 }
 
 int CTECNOSPEED::dwVerificaServidor(char* output, ST_NFCE_CONFIG* config) {
