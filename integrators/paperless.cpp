@@ -298,6 +298,15 @@ int CPAPERLESS::dwProcessarMensagem(int code, const std::string& request, ST_NFC
     }
 }
 
+int CPAPERLESS::dwTrocaGuardandoSessao(int code, const std::string& request, const char* sessao,
+                                       const ST_PAPERLESS& s) {
+    ST_NFCE_CONFIG scratch;
+    memset(&scratch, 0, sizeof scratch);
+    const int result = dwProcessarMensagem(code, request, &scratch, s);
+    if (result == 1) vAtualizaSessao(sessao);
+    return result;
+}
+
 int CPAPERLESS::dwRetornoEnvioNFCE(int code, const std::vector<std::string>& f, ST_NFCE_CONFIG* c) {
     const std::string status = FieldAt(f, 0);
     SetField(c->cStat, status.substr(0, 3).c_str());
@@ -401,11 +410,7 @@ int CPAPERLESS::dwCancelarNFCE(const char*, const char*, const char* chNFe, cons
     paperless::AppendFrame(&request, 4,
                            {paperless::Safe(s.Modo), paperless::Safe(s.CNPJ), paperless::Safe(s.PDV),
                             paperless::Safe(chNFe), sessao});
-    ST_NFCE_CONFIG scratch;
-    memset(&scratch, 0, sizeof scratch);
-    const int result = dwProcessarMensagem(4, request, &scratch, s);
-    if (result == 1) vAtualizaSessao(sessao);
-    return result;
+    return dwTrocaGuardandoSessao(4, request, sessao, s);
 }
 
 int CPAPERLESS::dwInutilizarNFCe(const char*, const char*, const char*, const char*) {
@@ -434,18 +439,12 @@ int CPAPERLESS::dwConfiguraEPos() {
     paperless::AppendFrame(&request, 1,
                            {paperless::Safe(s.Modo), paperless::Safe(s.Loja), paperless::Safe(s.PDV),
                             paperless::Safe(s.CNPJ), sessao});
-    ST_NFCE_CONFIG scratch;
-    memset(&scratch, 0, sizeof scratch);
-    const int result = dwProcessarMensagem(1, request, &scratch, s);
-    if (result == 1) vAtualizaSessao(sessao);
-    return result;
+    return dwTrocaGuardandoSessao(1, request, sessao, s);
 }
 
 int CPAPERLESS::dwConfiguraSequencia(const char* serie, const char* nNF) {
     ST_PAPERLESS s;
     dwLerDados(&s);
-    ST_NFCE_CONFIG scratch;
-    memset(&scratch, 0, sizeof scratch);
     const std::vector<std::string> head = {paperless::Safe(s.Modo), paperless::Safe(s.CNPJ), paperless::Safe(s.PDV),
                                            paperless::Safe(serie)};
     char sessao[6];
@@ -454,16 +453,12 @@ int CPAPERLESS::dwConfiguraSequencia(const char* serie, const char* nNF) {
     std::vector<std::string> fields = head;
     fields.push_back(paperless::Safe(nNF));
     paperless::AppendFrame(&request, 5, fields);
-    int result = dwProcessarMensagem(5, request, &scratch, s);
-    if (result == 1) vAtualizaSessao(sessao);
+    dwTrocaGuardandoSessao(5, request, sessao, s);
 
     // The second frame goes behind the first: this message holds both.
     dwGeraSessao(sessao, sizeof sessao);
     fields = head;
     fields.push_back("0");
     paperless::AppendFrame(&request, 5, fields);
-    memset(&scratch, 0, sizeof scratch);
-    result = dwProcessarMensagem(5, request, &scratch, s);
-    if (result == 1) vAtualizaSessao(sessao);
-    return result;
+    return dwTrocaGuardandoSessao(5, request, sessao, s);
 }

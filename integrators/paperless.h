@@ -50,6 +50,10 @@ public:
 private:
     int dwProcessarMensagem(int code, const std::string& request, ST_NFCE_CONFIG* config,
                             const ST_PAPERLESS& settings);
+    // Configure, cancel and sequence: the exchange on a scratch record, the
+    // Sessao number stored after a 1.
+    int dwTrocaGuardandoSessao(int code, const std::string& request, const char* sessao,
+                               const ST_PAPERLESS& settings);
     void dwGeraSessao(char* out, size_t cap);
     void vAtualizaSessao(const char* sessao);
     int dwMontaChaveAcesso(ST_NFCE_CONFIG* config);

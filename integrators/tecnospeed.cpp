@@ -130,6 +130,13 @@ void AppendParam(std::string* out, const char* name, const char* value, bool bod
     out->append(body ? Clean(value, true) : tecnospeed::Encode(value));
 }
 
+// "grupo=...&CNPJ=...", percent-encoded: every query names the issuer so.
+void AppendGroupAndCnpj(std::string* out, const ST_TECNOSPEED& s) {
+    AppendParam(out, "grupo", s.Grupo, false);
+    out->push_back('&');
+    AppendParam(out, "CNPJ", s.CNPJ, false);
+}
+
 void LocalTime(struct tm* t) {
     const time_t now = WallClock();
     localtime_r(&now, t);
@@ -318,9 +325,7 @@ void SendTarget(const ST_TECNOSPEED& s, const std::string& tx2, std::string* tar
         return;
     }
     target->push_back('?');
-    AppendParam(target, "grupo", s.Grupo, false);
-    target->push_back('&');
-    AppendParam(target, "CNPJ", s.CNPJ, false);
+    AppendGroupAndCnpj(target, s);
     target->push_back('&');
     AppendParam(target, "arquivo", tx2.c_str(), false);
 }
@@ -343,9 +348,7 @@ void CancelTarget(const ST_TECNOSPEED& s, const char* chNFe, const char* xJust, 
     AppendParam(p, "dhevento", dhevento, inBody);
     if (inBody) return;
     p->push_back('&');
-    AppendParam(p, "grupo", s.Grupo, false);
-    p->push_back('&');
-    AppendParam(p, "CNPJ", s.CNPJ, false);
+    AppendGroupAndCnpj(p, s);
 }
 
 void VoidTarget(const ST_TECNOSPEED& s, int year, const char* serie, const char* first, const char* last,
@@ -371,9 +374,7 @@ void VoidTarget(const ST_TECNOSPEED& s, int year, const char* serie, const char*
     p->append("&Modelo=65");
     if (inBody) return;
     p->push_back('&');
-    AppendParam(p, "grupo", s.Grupo, false);
-    p->push_back('&');
-    AppendParam(p, "CNPJ", s.CNPJ, false);
+    AppendGroupAndCnpj(p, s);
 }
 
 std::string StatusTarget(const ST_TECNOSPEED& s) {
@@ -382,9 +383,7 @@ std::string StatusTarget(const ST_TECNOSPEED& s) {
     target.append("consulta");
     if (s.NeverStop == 1) return target;
     target.append("?limite=1&");
-    AppendParam(&target, "grupo", s.Grupo, false);
-    target.push_back('&');
-    AppendParam(&target, "CNPJ", s.CNPJ, false);
+    AppendGroupAndCnpj(&target, s);
     return target;
 }
 
@@ -398,9 +397,7 @@ std::string DadosTarget(const ST_TECNOSPEED& s, const char* chNFe) {
     target.append("&Campos=nprotenvio,dtautorizacao");
     if (s.NeverStop == 1) return target;
     target.push_back('&');
-    AppendParam(&target, "grupo", s.Grupo, false);
-    target.push_back('&');
-    AppendParam(&target, "CNPJ", s.CNPJ, false);
+    AppendGroupAndCnpj(&target, s);
     return target;
 }
 
