@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "integrator_sim.h"
@@ -273,6 +274,23 @@ TEST_F(PaperlessService, SilentDateServiceGivesLocalTimeAfterTheTimeOut) {
     EXPECT_GE(ms, 900);
     EXPECT_LT(ms, 2500);
     EXPECT_STREQ(date, "unchanged");
+    EXPECT_EQ(work.log().Count("Erro ao receber mensagem do socket."), 1);
+}
+
+TEST_F(PaperlessService, SendAfterASilentDateServiceUsesLocalTime) {
+    sim.SetMode(Mode::kSilent);
+    // The date exchange meets silence; the send's own connection is answered.
+    std::thread answerNext([this] {
+        if (sim.WaitForConnections(1, 5000)) sim.SetMode(Mode::kAnswerAndClose);
+    });
+    auto v = textint::FixtureSale();
+    const int result = Backend().dwEnviaNFCE(v.get());
+    answerNext.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(v->config.dhEmi, "2026-12-31T10:20:30-03:00");
+    EXPECT_STREQ(v->config.dEmi, "31/12/2026");
+    EXPECT_STREQ(v->config.hEmi, "10:20:30");
+    EXPECT_EQ(responder->Codes(), (std::vector<int>{6, 2}));
     EXPECT_EQ(work.log().Count("Erro ao receber mensagem do socket."), 1);
 }
 
