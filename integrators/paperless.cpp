@@ -172,6 +172,13 @@ void AppendFrame(std::string* out, int code, const std::vector<std::string>& fie
         out->push_back('\t');
         out->append(fields[i]);
     }
+    // The last value must not join the end marker: "*@@" + "*@@*" would end
+    // the frame early, "@*" + "*@@*" hold a start marker.
+    for (const char* tail : {"*@@", "@*"}) {
+        const size_t n = strlen(tail);
+        if (!fields.empty() && fields.back().size() >= n && out->compare(out->size() - n, n, tail) == 0)
+            out->replace(out->size() - n, n, n, ' ');
+    }
     out->append(kEnd);
 }
 

@@ -72,7 +72,8 @@ namespace orvan::paperless {
 std::string Safe(const char* text);
 
 // Appends "@**@", the code digit, a tab, the fields joined by tabs and
-// "*@@*". The fields are written as given (already in their safe form).
+// "*@@*". The fields are written as given (already in their safe form), but
+// for a last value's end that would join the marker ("*@@", "@*": spaces).
 void AppendFrame(std::string* out, int code, const std::vector<std::string>& fields);
 
 // The sale's records (ID, DE, DT, items, TOIC, TR, PG, IA), zeroing and

@@ -370,6 +370,27 @@ TEST_F(PaperlessService, CancelSendsTheKeyAndStoresItsSessao) {
     EXPECT_EQ(frames[0].fields[3], "1 2        1 3 4  ");
 }
 
+TEST_F(PaperlessService, AValueEndingAFrameCannotJoinItsEndMarker) {
+    // "*@@" + "*@@*" would end the frame three bytes early; "@*" + "*@@*"
+    // would hold a start marker.
+    for (const char* value : {"25*@@", "25@*"}) {
+        const std::string spaced = "25" + std::string(strlen(value) - 2, ' ');
+        WriteSettings("1", value);  // the stored Sessao ends the send frame
+        auto v = textint::FixtureSale();
+        Backend().dwEnviaNFCE(v.get());
+        Backend().dwConfiguraSequencia("1", value);
+        const auto all = responder->Messages();
+        ASSERT_GE(all.size(), 4u);
+        for (const auto& frames : {all[all.size() - 3], all[all.size() - 2]}) {
+            ASSERT_EQ(frames.size(), 1u) << value;
+            ASSERT_EQ(frames[0].fields.size(), 5u) << value;
+            EXPECT_EQ(frames[0].fields[4], spaced) << value;
+        }
+        const std::vector<std::string> raw = Messages();
+        EXPECT_EQ(raw[raw.size() - 2], "@**@5\t0\t12345678000195\t0002\t1\t" + spaced + "*@@*");
+    }
+}
+
 TEST_F(PaperlessService, VoidingSendsNothingAndSaysSo) {
     EXPECT_EQ(Backend().dwInutilizarNFCe("1", "5", "1", "motivo"), 1);
     EXPECT_EQ(sim.Connections(), 0);
