@@ -120,6 +120,13 @@ bool WritePayment(const PaymentValues& p, void* context) {
 
 // ---- reply fields
 
+// A reply text quoted in a log line: a line break would start a line of its own.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
 std::string FieldAt(const std::vector<std::string>& fields, size_t i) { return i < fields.size() ? fields[i] : ""; }
 
 bool IsDigits(const std::string& text, size_t length) {
@@ -323,7 +330,7 @@ int CPAPERLESS::dwRetornoEnvioNFCE(int code, const std::vector<std::string>& f, 
     const std::string key = FieldAt(f, 1);
     if (!IsDigits(key, 44)) {
         std::string line = kMsgBadKey;
-        line += key;
+        line += OneLine(key);
         Log(line.c_str());
         return 0;
     }
@@ -377,7 +384,7 @@ int CPAPERLESS::dwMontaChaveAcesso(ST_NFCE_CONFIG* c) {
     if (asked != 1 || !paperless::DateShaped(date)) {
         if (asked == 1) {
             std::string line = kMsgBadDate;
-            line += date;
+            line += OneLine(date);
             Log(line.c_str());
         }
         LocalDate(date, sizeof date);

@@ -343,6 +343,30 @@ TEST_F(PaperlessService, AcceptedReplyWithoutAKeyIsRefused) {
     EXPECT_STREQ(v->config.nProt, "");
 }
 
+TEST_F(PaperlessService, QuotedReplyTextsStayOneLogLine) {
+    // The same reply answers the date and the send.
+    struct Case {
+        const char* reply;
+        const char* quoted;
+    } cases[] = {
+        {"@**@00\t100 Autorizado\t123\r\nFORJADO\thttp://qr\t1350\t00001*@@*",
+         "PAPERLESS: chave de acesso inv\xE1lida na resposta: 123  FORJADO"},
+        {"@**@00\t2026\nFORJADO\t00001*@@*",
+         "PAPERLESS: data do servidor fora do formato, usada a hora local: 2026 FORJADO"},
+    };
+    for (const Case& c : cases) {
+        IntegratorSim fixed;
+        ASSERT_TRUE(fixed.Listen(kAddress, 0));
+        fixed.SetReply(c.reply);
+        work.WriteSettings("PAPERLESS",
+                           {{"IP", kAddress}, {"PORTA", std::to_string(fixed.Port())}, {"TIMEOUT_SOCKET", "1"}});
+        auto v = textint::FixtureSale();
+        Backend().dwEnviaNFCE(v.get());
+        EXPECT_EQ(work.log().Count(c.quoted), 1) << c.quoted;
+        EXPECT_EQ(work.log().Text().find("\nFORJADO"), std::string::npos) << c.quoted;
+    }
+}
+
 TEST_F(PaperlessService, SendGoesOnWithoutAKey) {
     auto v = textint::FixtureSale();
     textint::SetKeyParts(&v->config);  // a second build on the same record fails
