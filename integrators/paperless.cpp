@@ -120,6 +120,13 @@ bool WritePayment(const PaymentValues& p, void* context) {
 
 // ---- reply fields
 
+// A reply text quoted in a log line: a line break would start a line of its own.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
 std::string FieldAt(const std::vector<std::string>& fields, size_t i) { return i < fields.size() ? fields[i] : ""; }
 
 bool IsDigits(const std::string& text, size_t length) {
@@ -171,6 +178,13 @@ void AppendFrame(std::string* out, int code, const std::vector<std::string>& fie
     for (size_t i = 0; i < fields.size(); ++i) {
         out->push_back('\t');
         out->append(fields[i]);
+    }
+    // The last value must not join the end marker: "*@@" + "*@@*" would end
+    // the frame early, "@*" + "*@@*" hold a start marker.
+    for (const char* tail : {"*@@", "@*"}) {
+        const size_t n = strlen(tail);
+        if (!fields.empty() && fields.back().size() >= n && out->compare(out->size() - n, n, tail) == 0)
+            out->replace(out->size() - n, n, n, ' ');
     }
     out->append(kEnd);
 }
@@ -298,6 +312,15 @@ int CPAPERLESS::dwProcessarMensagem(int code, const std::string& request, ST_NFC
     }
 }
 
+int CPAPERLESS::dwTrocaGuardandoSessao(int code, const std::string& request, const char* sessao,
+                                       const ST_PAPERLESS& s) {
+    ST_NFCE_CONFIG scratch;
+    memset(&scratch, 0, sizeof scratch);
+    const int result = dwProcessarMensagem(code, request, &scratch, s);
+    if (result == 1) vAtualizaSessao(sessao);
+    return result;
+}
+
 int CPAPERLESS::dwRetornoEnvioNFCE(int code, const std::vector<std::string>& f, ST_NFCE_CONFIG* c) {
     const std::string status = FieldAt(f, 0);
     SetField(c->cStat, status.substr(0, 3).c_str());
@@ -307,7 +330,7 @@ int CPAPERLESS::dwRetornoEnvioNFCE(int code, const std::vector<std::string>& f, 
     const std::string key = FieldAt(f, 1);
     if (!IsDigits(key, 44)) {
         std::string line = kMsgBadKey;
-        line += key;
+        line += OneLine(key);
         Log(line.c_str());
         return 0;
     }
@@ -361,7 +384,7 @@ int CPAPERLESS::dwMontaChaveAcesso(ST_NFCE_CONFIG* c) {
     if (asked != 1 || !paperless::DateShaped(date)) {
         if (asked == 1) {
             std::string line = kMsgBadDate;
-            line += date;
+            line += OneLine(date);
             Log(line.c_str());
         }
         LocalDate(date, sizeof date);
@@ -401,11 +424,7 @@ int CPAPERLESS::dwCancelarNFCE(const char*, const char*, const char* chNFe, cons
     paperless::AppendFrame(&request, 4,
                            {paperless::Safe(s.Modo), paperless::Safe(s.CNPJ), paperless::Safe(s.PDV),
                             paperless::Safe(chNFe), sessao});
-    ST_NFCE_CONFIG scratch;
-    memset(&scratch, 0, sizeof scratch);
-    const int result = dwProcessarMensagem(4, request, &scratch, s);
-    if (result == 1) vAtualizaSessao(sessao);
-    return result;
+    return dwTrocaGuardandoSessao(4, request, sessao, s);
 }
 
 int CPAPERLESS::dwInutilizarNFCe(const char*, const char*, const char*, const char*) {
@@ -434,18 +453,12 @@ int CPAPERLESS::dwConfiguraEPos() {
     paperless::AppendFrame(&request, 1,
                            {paperless::Safe(s.Modo), paperless::Safe(s.Loja), paperless::Safe(s.PDV),
                             paperless::Safe(s.CNPJ), sessao});
-    ST_NFCE_CONFIG scratch;
-    memset(&scratch, 0, sizeof scratch);
-    const int result = dwProcessarMensagem(1, request, &scratch, s);
-    if (result == 1) vAtualizaSessao(sessao);
-    return result;
+    return dwTrocaGuardandoSessao(1, request, sessao, s);
 }
 
 int CPAPERLESS::dwConfiguraSequencia(const char* serie, const char* nNF) {
     ST_PAPERLESS s;
     dwLerDados(&s);
-    ST_NFCE_CONFIG scratch;
-    memset(&scratch, 0, sizeof scratch);
     const std::vector<std::string> head = {paperless::Safe(s.Modo), paperless::Safe(s.CNPJ), paperless::Safe(s.PDV),
                                            paperless::Safe(serie)};
     char sessao[6];
@@ -454,16 +467,12 @@ int CPAPERLESS::dwConfiguraSequencia(const char* serie, const char* nNF) {
     std::vector<std::string> fields = head;
     fields.push_back(paperless::Safe(nNF));
     paperless::AppendFrame(&request, 5, fields);
-    int result = dwProcessarMensagem(5, request, &scratch, s);
-    if (result == 1) vAtualizaSessao(sessao);
+    dwTrocaGuardandoSessao(5, request, sessao, s);
 
     // The second frame goes behind the first: this message holds both.
     dwGeraSessao(sessao, sizeof sessao);
     fields = head;
     fields.push_back("0");
     paperless::AppendFrame(&request, 5, fields);
-    memset(&scratch, 0, sizeof scratch);
-    result = dwProcessarMensagem(5, request, &scratch, s);
-    if (result == 1) vAtualizaSessao(sessao);
-    return result;
+    return dwTrocaGuardandoSessao(5, request, sessao, s);
 }

@@ -50,6 +50,10 @@ public:
 private:
     int dwProcessarMensagem(int code, const std::string& request, ST_NFCE_CONFIG* config,
                             const ST_PAPERLESS& settings);
+    // Configure, cancel and sequence: the exchange on a scratch record, the
+    // Sessao number stored after a 1.
+    int dwTrocaGuardandoSessao(int code, const std::string& request, const char* sessao,
+                               const ST_PAPERLESS& settings);
     void dwGeraSessao(char* out, size_t cap);
     void vAtualizaSessao(const char* sessao);
     int dwMontaChaveAcesso(ST_NFCE_CONFIG* config);
@@ -68,7 +72,8 @@ namespace orvan::paperless {
 std::string Safe(const char* text);
 
 // Appends "@**@", the code digit, a tab, the fields joined by tabs and
-// "*@@*". The fields are written as given (already in their safe form).
+// "*@@*". The fields are written as given (already in their safe form), but
+// for a last value's end that would join the marker ("*@@", "@*": spaces).
 void AppendFrame(std::string* out, int code, const std::vector<std::string>& fields);
 
 // The sale's records (ID, DE, DT, items, TOIC, TR, PG, IA), zeroing and

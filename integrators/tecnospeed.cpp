@@ -130,6 +130,13 @@ void AppendParam(std::string* out, const char* name, const char* value, bool bod
     out->append(body ? Clean(value, true) : tecnospeed::Encode(value));
 }
 
+// "grupo=...&CNPJ=...", percent-encoded: every query names the issuer so.
+void AppendGroupAndCnpj(std::string* out, const ST_TECNOSPEED& s) {
+    AppendParam(out, "grupo", s.Grupo, false);
+    out->push_back('&');
+    AppendParam(out, "CNPJ", s.CNPJ, false);
+}
+
 void LocalTime(struct tm* t) {
     const time_t now = WallClock();
     localtime_r(&now, t);
@@ -318,9 +325,7 @@ void SendTarget(const ST_TECNOSPEED& s, const std::string& tx2, std::string* tar
         return;
     }
     target->push_back('?');
-    AppendParam(target, "grupo", s.Grupo, false);
-    target->push_back('&');
-    AppendParam(target, "CNPJ", s.CNPJ, false);
+    AppendGroupAndCnpj(target, s);
     target->push_back('&');
     AppendParam(target, "arquivo", tx2.c_str(), false);
 }
@@ -343,9 +348,7 @@ void CancelTarget(const ST_TECNOSPEED& s, const char* chNFe, const char* xJust, 
     AppendParam(p, "dhevento", dhevento, inBody);
     if (inBody) return;
     p->push_back('&');
-    AppendParam(p, "grupo", s.Grupo, false);
-    p->push_back('&');
-    AppendParam(p, "CNPJ", s.CNPJ, false);
+    AppendGroupAndCnpj(p, s);
 }
 
 void VoidTarget(const ST_TECNOSPEED& s, int year, const char* serie, const char* first, const char* last,
@@ -371,9 +374,7 @@ void VoidTarget(const ST_TECNOSPEED& s, int year, const char* serie, const char*
     p->append("&Modelo=65");
     if (inBody) return;
     p->push_back('&');
-    AppendParam(p, "grupo", s.Grupo, false);
-    p->push_back('&');
-    AppendParam(p, "CNPJ", s.CNPJ, false);
+    AppendGroupAndCnpj(p, s);
 }
 
 std::string StatusTarget(const ST_TECNOSPEED& s) {
@@ -382,9 +383,7 @@ std::string StatusTarget(const ST_TECNOSPEED& s) {
     target.append("consulta");
     if (s.NeverStop == 1) return target;
     target.append("?limite=1&");
-    AppendParam(&target, "grupo", s.Grupo, false);
-    target.push_back('&');
-    AppendParam(&target, "CNPJ", s.CNPJ, false);
+    AppendGroupAndCnpj(&target, s);
     return target;
 }
 
@@ -398,9 +397,7 @@ std::string DadosTarget(const ST_TECNOSPEED& s, const char* chNFe) {
     target.append("&Campos=nprotenvio,dtautorizacao");
     if (s.NeverStop == 1) return target;
     target.push_back('&');
-    AppendParam(&target, "grupo", s.Grupo, false);
-    target.push_back('&');
-    AppendParam(&target, "CNPJ", s.CNPJ, false);
+    AppendGroupAndCnpj(&target, s);
     return target;
 }
 
@@ -472,6 +469,14 @@ CTECNOSPEED::~CTECNOSPEED() = default;
 
 void CTECNOSPEED::Log(const char* text) const {
     if (m_pLogger != nullptr) m_pLogger->LogLine(text, static_cast<unsigned char>(m_iLogLevel));
+}
+
+bool CTECNOSPEED::Exception(const std::string& line) const {
+    if (line.compare(0, 9, "EXCEPTION") != 0) return false;
+    std::string text = kMsgException;
+    text += line;
+    Log(text.c_str());
+    return true;
 }
 
 int CTECNOSPEED::dwLerDados(ST_TECNOSPEED* s) {
@@ -566,12 +571,7 @@ int CTECNOSPEED::dwEnviaNFCE(ST_VENDA* venda) {
     if (exchanged != 1) return exchanged;
     CopySettingsToConfig(&c, s.cIdToken, s.UrlConsulta);
 
-    if (line.compare(0, 9, "EXCEPTION") == 0) {
-        std::string text = kMsgException;
-        text += line;
-        Log(text.c_str());
-        return 0;
-    }
+    if (Exception(line)) return 0;
     const std::vector<std::string> f = tecnospeed::SplitLine(line);
     // A reply for another document changes nothing.
     if (FieldAt(f, 0) != std::string(c.cNF, strnlen(c.cNF, 8))) return -29;
@@ -598,6 +598,7 @@ int CTECNOSPEED::dwDadosAutorizacao(const char* chNFe, char* nProt, char* dhRecb
     std::string line;
     const int result = dwEnviarHTTP(s, tecnospeed::DadosTarget(s, chNFe), nullptr, true, &line);
     if (result != 1) return result;
+    if (Exception(line)) return 0;
     const std::vector<std::string> f = tecnospeed::SplitLine(line);
     if (nProt != nullptr && !FieldAt(f, 0).empty()) CopyText(nProt, 33, FieldAt(f, 0).c_str());
     if (dhRecbto != nullptr && !FieldAt(f, 1).empty()) CopyText(dhRecbto, 33, FieldAt(f, 1).c_str());
@@ -618,7 +619,8 @@ int CTECNOSPEED::dwCancelarNFCE(const char*, const char*, const char* chNFe, con
     std::string line;
     const int result = dwEnviarHTTP(s, target, s.NeverStop == 1 ? &body : nullptr, true, &line);
     if (result != 1) return result;
-    return ReadEventLine(line, 135, config);
+    const int read = ReadEventLine(line, 135, config);
+    return Exception(line) ? 0 : read;
 }
 
 int CTECNOSPEED::dwInutilizarNFCe(const char* first, const char* last, const char* serie, const char* xJust,
@@ -633,7 +635,8 @@ int CTECNOSPEED::dwInutilizarNFCe(const char* first, const char* last, const cha
     std::string line;
     const int result = dwEnviarHTTP(s, target, s.NeverStop == 1 ? &body : nullptr, true, &line);
     if (result != 1) return result;
-    return ReadEventLine(line, 102, config);
+    const int read = ReadEventLine(line, 102, config);
+    return Exception(line) ? 0 : read;
 }
 
 int CTECNOSPEED::dwVerificaServidor(char* output, ST_NFCE_CONFIG* config) {

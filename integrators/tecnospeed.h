@@ -52,6 +52,8 @@ private:
     // wrong shape, logged) or the exchange's code.
     int dwEnviarHTTP(const ST_TECNOSPEED& settings, const std::string& target, const std::string* body,
                      bool needLine, std::string* line);
+    // A result line beginning "EXCEPTION" is a failure whatever follows: logged.
+    bool Exception(const std::string& line) const;
     void Log(const char* text) const;
 
     Logger* m_pLogger;  // lent for the object's life

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "integrator_sim.h"
@@ -276,6 +277,23 @@ TEST_F(PaperlessService, SilentDateServiceGivesLocalTimeAfterTheTimeOut) {
     EXPECT_EQ(work.log().Count("Erro ao receber mensagem do socket."), 1);
 }
 
+TEST_F(PaperlessService, SendAfterASilentDateServiceUsesLocalTime) {
+    sim.SetMode(Mode::kSilent);
+    // The date exchange meets silence; the send's own connection is answered.
+    std::thread answerNext([this] {
+        if (sim.WaitForConnections(1, 5000)) sim.SetMode(Mode::kAnswerAndClose);
+    });
+    auto v = textint::FixtureSale();
+    const int result = Backend().dwEnviaNFCE(v.get());
+    answerNext.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(v->config.dhEmi, "2026-12-31T10:20:30-03:00");
+    EXPECT_STREQ(v->config.dEmi, "31/12/2026");
+    EXPECT_STREQ(v->config.hEmi, "10:20:30");
+    EXPECT_EQ(responder->Codes(), (std::vector<int>{6, 2}));
+    EXPECT_EQ(work.log().Count("Erro ao receber mensagem do socket."), 1);
+}
+
 TEST_F(PaperlessService, RejectedSendKeepsItsKeyAndRecordsTheStatus) {
     responder->SetAnswer(2, PaperlessAnswer::kReject);
     auto v = textint::FixtureSale();
@@ -325,6 +343,30 @@ TEST_F(PaperlessService, AcceptedReplyWithoutAKeyIsRefused) {
     EXPECT_STREQ(v->config.nProt, "");
 }
 
+TEST_F(PaperlessService, QuotedReplyTextsStayOneLogLine) {
+    // The same reply answers the date and the send.
+    struct Case {
+        const char* reply;
+        const char* quoted;
+    } cases[] = {
+        {"@**@00\t100 Autorizado\t123\r\nFORJADO\thttp://qr\t1350\t00001*@@*",
+         "PAPERLESS: chave de acesso inv\xE1lida na resposta: 123  FORJADO"},
+        {"@**@00\t2026\nFORJADO\t00001*@@*",
+         "PAPERLESS: data do servidor fora do formato, usada a hora local: 2026 FORJADO"},
+    };
+    for (const Case& c : cases) {
+        IntegratorSim fixed;
+        ASSERT_TRUE(fixed.Listen(kAddress, 0));
+        fixed.SetReply(c.reply);
+        work.WriteSettings("PAPERLESS",
+                           {{"IP", kAddress}, {"PORTA", std::to_string(fixed.Port())}, {"TIMEOUT_SOCKET", "1"}});
+        auto v = textint::FixtureSale();
+        Backend().dwEnviaNFCE(v.get());
+        EXPECT_EQ(work.log().Count(c.quoted), 1) << c.quoted;
+        EXPECT_EQ(work.log().Text().find("\nFORJADO"), std::string::npos) << c.quoted;
+    }
+}
+
 TEST_F(PaperlessService, SendGoesOnWithoutAKey) {
     auto v = textint::FixtureSale();
     textint::SetKeyParts(&v->config);  // a second build on the same record fails
@@ -350,6 +392,27 @@ TEST_F(PaperlessService, CancelSendsTheKeyAndStoresItsSessao) {
     ASSERT_EQ(frames.size(), 1u);
     ASSERT_EQ(frames[0].fields.size(), 5u);
     EXPECT_EQ(frames[0].fields[3], "1 2        1 3 4  ");
+}
+
+TEST_F(PaperlessService, AValueEndingAFrameCannotJoinItsEndMarker) {
+    // "*@@" + "*@@*" would end the frame three bytes early; "@*" + "*@@*"
+    // would hold a start marker.
+    for (const char* value : {"25*@@", "25@*"}) {
+        const std::string spaced = "25" + std::string(strlen(value) - 2, ' ');
+        WriteSettings("1", value);  // the stored Sessao ends the send frame
+        auto v = textint::FixtureSale();
+        Backend().dwEnviaNFCE(v.get());
+        Backend().dwConfiguraSequencia("1", value);
+        const auto all = responder->Messages();
+        ASSERT_GE(all.size(), 4u);
+        for (const auto& frames : {all[all.size() - 3], all[all.size() - 2]}) {
+            ASSERT_EQ(frames.size(), 1u) << value;
+            ASSERT_EQ(frames[0].fields.size(), 5u) << value;
+            EXPECT_EQ(frames[0].fields[4], spaced) << value;
+        }
+        const std::vector<std::string> raw = Messages();
+        EXPECT_EQ(raw[raw.size() - 2], "@**@5\t0\t12345678000195\t0002\t1\t" + spaced + "*@@*");
+    }
 }
 
 TEST_F(PaperlessService, VoidingSendsNothingAndSaysSo) {

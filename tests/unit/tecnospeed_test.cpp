@@ -384,6 +384,41 @@ TEST_F(TecnospeedService, OutcomesOfTheSend) {
     EXPECT_EQ(work.log().CountPrefix("TECNOSPEED: EXCEPTION,"), 1);
 }
 
+TEST_F(TecnospeedService, AnExceptionLineIsNeitherAProtocolNorAStatus) {
+    // The authorisation query failing so: no protocol, the note in contingency.
+    responder->SetAnswer(TecnospeedOp::kDados, TecnospeedAnswer::kException);
+    auto v = textint::FixtureSale();
+    ASSERT_EQ(Backend().dwEnviaNFCE(v.get()), 1);
+    EXPECT_STREQ(v->config.nProt, "");
+    EXPECT_STREQ(v->config.dhRecbto, "");
+    EXPECT_STREQ(v->config.tpEmis, "9");
+    char nProt[33] = "", dh[33] = "";
+    EXPECT_EQ(Backend().dwDadosAutorizacao(kKey, nProt, dh), 0);
+    EXPECT_STREQ(nProt, "");
+    EXPECT_EQ(work.log().CountPrefix("TECNOSPEED: EXCEPTION,"), 2);
+
+    // An exception whose second field reads as the awaited status.
+    struct Case {
+        const char* line;
+        bool cancel;
+    } cases[] = {{"EXCEPTION,135,Erro simulado", true}, {"EXCEPTION,102,Erro simulado", false}};
+    for (const Case& c : cases) {
+        IntegratorSim fixed;
+        ASSERT_TRUE(fixed.Listen(kAddress, 0));
+        const std::string body = std::string(c.line) + "\r\n";
+        fixed.SetReply("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body);
+        work.WriteSettings("TECNOSPEED", {{"IP", kAddress}, {"PORTA", std::to_string(fixed.Port())},
+                                          {"TIMEOUT_SOCKET", "1"}});
+        ST_NFCE_CONFIG cfg;
+        memset(&cfg, 0, sizeof cfg);
+        const int result = c.cancel ? Backend().dwCancelarNFCE("25", "1", kKey, "", "x", &cfg)
+                                    : Backend().dwInutilizarNFCe("1", "2", "1", "x", &cfg);
+        EXPECT_EQ(result, 0) << c.line;
+        EXPECT_EQ(work.log().CountPrefix(std::string("TECNOSPEED: ") + c.line), 1) << c.line;
+    }
+}
+
 TEST_F(TecnospeedService, CancelVoidingAndStatus) {
     struct Case {
         const char* name;
