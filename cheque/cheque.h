@@ -85,7 +85,7 @@ extern const char* const _meses[12];
 // Sizes of the texts the cheque places on the form.
 constexpr size_t kValorTexto = 25;     // "#" + 19-character integer part + ",cc#"
 constexpr size_t kNomeMoeda = 32;      // currency names kept from the configuration
-// The longest words use the plural name: the Part's 128 characters hold them
+// The longest words use the plural name: the classic 128-character field holds them
 // with "REAIS"; a 32-character plural needs 27 more.
 constexpr size_t kExtenso = 128 - 5 + kNomeMoeda + 1;
 constexpr size_t kDia = 3;

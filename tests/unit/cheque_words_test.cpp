@@ -68,7 +68,7 @@ TEST(ChequeWords, ValueTextAndWords) {
     }
 }
 
-// The longest amount in range fills the Part's 128 characters with the
+// The longest amount in range fills the classic 128 characters with the
 // default names and 155 with a 32-character plural, which still fit.
 TEST(ChequeWords, LongestWordsFitWithTheLongestNames) {
     const std::string defaults = Words("21.454.454,54");
