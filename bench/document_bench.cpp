@@ -7,6 +7,7 @@
 
 #include "integrators/document.h"
 #include "nfce/sale_file.h"
+#include "tests/support/sale_items.h"
 
 namespace {
 
@@ -24,23 +25,11 @@ std::unique_ptr<ST_VENDA> MakeSale(int items, bool longTexts) {
     SetField(c.xNome, "Loja Exemplo Ltda");
     const std::string amp(120, '&');
     for (int i = 1; i <= items; ++i) {
-        ST_NFCE_ITEM& it = s->det[i];
-        SetField(it.cProd, longTexts ? amp.c_str() : "7891");
-        SetField(it.xProd, longTexts ? amp.c_str() : "Produto de exemplo");
-        SetField(it.uCom, longTexts ? amp.c_str() : "UN");
-        SetField(it.NCM, "22021000");
-        SetField(it.CST, "01");
-        SetField(it.CFOP, "5102");
-        it.pICMS = 1800;
-        it.pPIS = 165;
-        it.pCOFINS = 760;
-        it.qCom = 10000;
-        it.vUnCom = 100;
-        it.vProd = 100;
-        it.vICMS = 18;
-        s->vNF += it.vProd;
+        testsupport::SetItem(s.get(), {i, longTexts ? amp.c_str() : "7891", "", longTexts ? amp.c_str() : "Produto de exemplo",
+                                       "22021000", "01", "5102", 1800, 165, 760, 10000, 100, 0, 100, 18});
+        if (longTexts) SetField(s->det[i].uCom, amp.c_str());
+        s->vNF += s->det[i].vProd;
     }
-    s->nUltimoItem = items;
     s->nPagamentos = 1;
     SetField(s->detPag[0].tPag, "01");
     s->detPag[0].vPag = s->vNF;

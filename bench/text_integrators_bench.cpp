@@ -13,6 +13,7 @@
 #include "integrators/paperless.h"
 #include "integrators/tecnospeed.h"
 #include "nfce/sale_file.h"
+#include "tests/support/sale_items.h"
 
 namespace {
 
@@ -31,26 +32,8 @@ std::unique_ptr<ST_VENDA> LongSale(int items) {
     SetField(c.dhEmi, "2026-12-31T10:20:30-03:00");
     SetField(c.CNPJ, "12345678000195");
     SetField(c.xNome, "LOJA TESTE");
-    const std::string code(60, 'C'), name(120, 'X');
-    for (int n = 1; n <= items; ++n) {
-        ST_NFCE_ITEM& i = v->det[n];
-        SetField(i.cProd, code.c_str());
-        SetField(i.cEAN, "78910001001031");
-        SetField(i.xProd, name.c_str());
-        SetField(i.NCM, "10063021");
-        SetField(i.CST, "01");
-        SetField(i.CFOP, "5102");
-        SetField(i.uCom, "UNIDAD");
-        i.pICMS = 1800;
-        i.pPIS = 165;
-        i.pCOFINS = 760;
-        i.qCom = 123456789;
-        i.vUnCom = 99999;
-        i.vDesc = 1;
-        i.vProd = 1234567;
-        i.vICMS = 222222;
-    }
-    v->nUltimoItem = items;
+    testsupport::SetLongItems(v.get(), items);
+    for (int n = 1; n <= items; ++n) SetField(v->det[n].uCom, "UNIDAD");
     v->vNF = 1234567LL * items;
     return v;
 }

@@ -3,36 +3,17 @@
 // and printed on the printer simulator.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "../nfce/sale_file.h"
 #include "Orvanlink.h"
+#include "demo_nfce.h"
 #include "demo_steps.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteAll(const std::string& path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
-}
-
-// Record texts are NUL-terminated and never fill their last byte.
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-    const size_t n = strnlen(text, N - 1);
-    memcpy(field, text, n);
-    field[n] = '\0';
-}
+using namespace demo_nfce;
 
 // The NFCE section: issuer, numbering and the agent on the printer's host.
 std::string Section(const std::string& agent) {
@@ -53,37 +34,13 @@ std::string Section(const std::string& agent) {
            "    </NFCE>\n";
 }
 
-void Item(ST_VENDA& s, int n, const char* code, const char* name, int64_t qCom, int64_t vUnCom, int32_t pICMS) {
-    ST_NFCE_ITEM& it = s.det[n];
-    Put(it.cProd, code);
-    Put(it.cEAN, "SEM GTIN");
-    Put(it.xProd, name);
-    Put(it.uCom, "UN");
-    Put(it.NCM, "19052090");
-    Put(it.CST, "01");
-    Put(it.CFOP, "5102");
-    it.pICMS = pICMS;
-    it.pPIS = 165;
-    it.pCOFINS = 760;
-    it.qCom = qCom;
-    it.vUnCom = vUnCom;
-    it.vProd = qCom * vUnCom / 10000;
-    it.vICMS = pICMS > 0 ? it.vProd * pICMS / 10000 : 0;
-    s.nUltimoItem = n;
-    s.nItensAtivos = n;
-    s.vNF += it.vProd;
-    s.vICMS += it.vICMS;
-}
-
 // A paid sale as the sale operations leave it in venda.bin: three items, a
 // credit card payment with its authorisation and a consumer.
 bool WritePaidSale(int64_t* total) {
-    std::unique_ptr<ST_VENDA> s(new ST_VENDA);
-    memset(s.get(), 0, sizeof *s);
-    s->status = VENDA_PAGA;
-    Item(*s, 1, "7891", "P\xC3O FRANC\xCAS", 100000, 75, 1800);
-    Item(*s, 2, "7892", "CAF\xC9 TORRADO 250G", 10000, 1890, 1800);
-    Item(*s, 3, "7893", "LEITE INTEGRAL 1L", 20000, 499, -2);
+    std::unique_ptr<ST_VENDA> s = NewPaidSale();
+    AddItem(*s, 1, {"7891", "SEM GTIN", "P\xC3O FRANC\xCAS", "19052090", 100000, 75, 1800, 165, 760});
+    AddItem(*s, 2, {"7892", "SEM GTIN", "CAF\xC9 TORRADO 250G", "19052090", 10000, 1890, 1800, 165, 760});
+    AddItem(*s, 3, {"7893", "SEM GTIN", "LEITE INTEGRAL 1L", "19052090", 20000, 499, -2, 165, 760});
     ST_NFCE_PAGAMENTO& p = s->detPag[0];
     Put(p.tPag, "03");
     Put(p.tpIntegra, "2");
@@ -103,7 +60,7 @@ bool WritePaidSale(int64_t* total) {
     Put(s->dest.UF, "SP");
     Put(s->dest.CEP, "01310100");
     *total = s->vNF;
-    return WriteAll(SALE_FILE_NAME, s.get(), sizeof *s);
+    return WriteSale(SALE_FILE_NAME, *s);
 }
 
 int NfceItworks(const DemoContext& ctx) {
@@ -111,24 +68,16 @@ int NfceItworks(const DemoContext& ctx) {
     // given back as it was at the end, so steps after this one find theirs.
     const std::string original = ReadAll("Orvanlink.xml");
     std::string config = original;
-    const size_t from = config.find("<NFCE>"), to = config.find("</NFCE>");
-    if (from != std::string::npos && to != std::string::npos && to > from) {
-        const size_t lineStart = config.rfind('\n', from);
-        config.erase(lineStart == std::string::npos ? from : lineStart + 1,
-                     to + 7 - (lineStart == std::string::npos ? from : lineStart + 1));
-    }
-    const size_t at = config.find("</NAO_FISCAL>");
-    if (at == std::string::npos) {
+    EraseNfceSection(&config);
+    if (!InsertInNaoFiscal(&config, Section(ctx.printer))) {
         fprintf(stderr, "Orvanlink.xml has no NAO_FISCAL section\n");
         return 1;
     }
-    config.insert(at, Section(ctx.printer));
     // A sale left paid by an earlier step (built through the sale entry points)
     // is the one closed; alone, the step writes its own.
-    char state[4] = "";
-    const bool paid = ORVAN_NFCe_Obter_Estado(state) == 1 && strcmp(state, "-4") == 0;
+    const bool paid = SaleLeftPaid();
     int64_t total = 0;
-    if (!WriteAll("Orvanlink.xml", config.data(), config.size()) || (!paid && !WritePaidSale(&total))) {
+    if (!WriteAll("Orvanlink.xml", config) || (!paid && !WritePaidSale(&total))) {
         fprintf(stderr, "cannot write the configuration or the sale\n");
         return 1;
     }
@@ -158,7 +107,7 @@ int NfceItworks(const DemoContext& ctx) {
     const size_t end = root == std::string::npos ? root : reply.find_first_of(" >", root);
     printf("Agent's reply: retorno.xml, %zu bytes, root <%s>\n", reply.size(),
            end == std::string::npos ? "?" : reply.substr(root + 1, end - root - 1).c_str());
-    WriteAll("Orvanlink.xml", original.data(), original.size());
+    WriteAll("Orvanlink.xml", original);
     return closed == 1 && strlen(key) == 44 && protocol[0] != '\0' ? 0 : 1;
 }
 

@@ -4,47 +4,24 @@
 // advanced, then the service's status.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "../nfce/sale_file.h"
 #include "Orvanlink.h"
+#include "demo_nfce.h"
 #include "demo_steps.h"
 
 namespace {
 
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-    memset(field, 0, N);
-    memcpy(field, text, strnlen(text, N - 1));
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
-}
+using namespace demo_nfce;
 
 // The NFCE section, added when an earlier step did not, without any
 // integrator element: the one chosen here is the only one.
 bool PrepareNfceSection(const std::string& path, bool* added) {
     std::string xml = ReadAll(path);
     *added = xml.find("<NFCE>") == std::string::npos;
-    if (*added) {
-        const size_t end = xml.find("</NAO_FISCAL>");
-        if (end == std::string::npos) return false;
-        xml.insert(end, "    <NFCE>\n      <ide></ide>\n      <emit></emit>\n      <cStat></cStat>\n"
-                        "      <xMotivo></xMotivo>\n    </NFCE>\n  ");
-    }
+    if (*added && !InsertInNaoFiscal(&xml, EmptyNfceSection())) return false;
     for (const char* name : {"ITWORKS", "PAPERLESS", "OOBJ", "TECNOSPEED", "EDICOM"}) {
         const std::string empty = std::string("<") + name + "/>";
         const std::string open = std::string("<") + name + ">", close = std::string("</") + name + ">";
@@ -58,47 +35,6 @@ bool PrepareNfceSection(const std::string& path, bool* added) {
     return WriteAll(path, xml);
 }
 
-// What the sale operations leave after two items and a cash payment.
-bool WritePaidSale(const std::string& path) {
-    std::unique_ptr<ST_VENDA> v(new ST_VENDA());
-    memset(v.get(), 0, sizeof *v);
-    v->status = VENDA_PAGA;
-    struct Item {
-        const char* code;
-        const char* name;
-        int64_t qty, price;
-    } items[] = {{"7891000100103", "CAF\xC9 TORRADO 500G", 10000, 1890}, {"7891000055502", "P\xC3O DE QUEIJO", 30000, 250}};
-    int slot = 0;
-    for (const Item& it : items) {
-        ST_NFCE_ITEM& d = v->det[++slot];
-        Put(d.cProd, it.code);
-        Put(d.cEAN, it.code);
-        Put(d.xProd, it.name);
-        Put(d.uCom, "UN");
-        Put(d.NCM, "09012100");
-        Put(d.CST, "01");
-        Put(d.CFOP, "5102");
-        d.pICMS = 1800;
-        d.pPIS = 165;
-        d.pCOFINS = 760;
-        d.qCom = it.qty;
-        d.vUnCom = it.price;
-        d.vProd = it.qty * it.price / 10000;
-        d.vICMS = d.vProd * 18 / 100;
-        v->vNF += d.vProd;
-        v->vICMS += d.vICMS;
-    }
-    v->nItensAtivos = v->nUltimoItem = slot;
-    v->nPagamentos = 1;
-    Put(v->detPag[0].tPag, "01");
-    v->detPag[0].vPag = 3000;
-    v->vPago = 3000;
-    v->vTrocoPagamento = v->vPago - v->vNF;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(v.get()), sizeof *v);
-    return static_cast<bool>(out);
-}
-
 // A sale an earlier step left paid and not yet issued is closed as it is.
 bool PaidSaleWaiting(const std::string& path) {
     const std::string bytes = ReadAll(path);
@@ -106,12 +42,6 @@ bool PaidSaleWaiting(const std::string& path) {
     std::unique_ptr<ST_VENDA> v(new ST_VENDA());
     memcpy(v.get(), bytes.data(), sizeof *v);
     return v->status == VENDA_PAGA && v->issuedMark == VENDA_NAO_EMITIDA;
-}
-
-std::string ConfiguredNumber(const std::string& path) {
-    const std::string xml = ReadAll(path);
-    const size_t a = xml.find("<nNF>"), b = xml.find("</nNF>");
-    return a == std::string::npos || b == std::string::npos ? "?" : xml.substr(a + 5, b - a - 5);
 }
 
 bool Settings(const char* element, const char* const (*pairs)[2], size_t count) {
@@ -134,13 +64,7 @@ int NfceIntegrator(const DemoContext& ctx) {
     bool added = false;
     if (!PrepareNfceSection(config, &added)) return 1;
     if (added) {
-        int rc = ORVAN_NFCe_Config_Ide("35", "VENDA", "0", "65", "1", "41", "-03:00", "1", "3550308", "4", "1", "2",
-                                       "1", "1", "1", "0", "DEMO 1.0");
-        rc = rc == 1 ? ORVAN_NFCe_Config_Emit("12345678000190", "PADARIA BOM P\xC3O LTDA", "111111111111", "3",
-                                              "RUA DAS FLORES", "100", "CENTRO", "3550308", "S\xC3O PAULO", "SP",
-                                              "01001000")
-                     : rc;
-        if (rc != 1) return 1;
+        if (ConfigIde() != 1 || ConfigEmit() != 1) return 1;
     }
     const char* ip = ctx.printer.c_str();
     if (paperless) {
@@ -162,7 +86,7 @@ int NfceIntegrator(const DemoContext& ctx) {
     if (PaidSaleWaiting(ctx.dir + "/venda.bin")) {
         printf("venda.bin: the paid sale of an earlier step; number %s\n", before.c_str());
     } else {
-        if (!WritePaidSale(ctx.dir + "/venda.bin")) return 1;
+        if (!WriteTwoItemCashSale(ctx.dir + "/venda.bin", true)) return 1;
         printf("venda.bin: 2 items, R$ 26,40, paid R$ 30,00 in cash; number %s\n", before.c_str());
     }
 

@@ -2,14 +2,15 @@
 // it, written as files into the working folder and printed from there.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Orvanlink.h"
+#include "demo_nfce.h"
 #include "demo_steps.h"
 
 namespace {
+
+using namespace demo_nfce;
 
 const char kNfce[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -47,32 +48,21 @@ const char kQrSettings[] =
     "<UrlFisco>https://www.example.com.br/nfce/qrcode</UrlFisco><cIdToken>000001</cIdToken>"
     "<CSC>DEMO0123456789CSC</CSC>";
 
-bool Write(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
-}
-
 bool AddQrSettings(const std::string& config) {
-    std::ifstream in(config, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
+    std::string text = ReadAll(config);
     if (text.find(kQrSettings) != std::string::npos) return true;
     const size_t section = text.find("<NFCE>");
     if (section != std::string::npos) {
         text.insert(section + strlen("<NFCE>"), kQrSettings);
-    } else {
-        const size_t at = text.find("</NAO_FISCAL>");
-        if (at == std::string::npos) return false;
-        text.insert(at, std::string("<NFCE>") + kQrSettings + "</NFCE>\n");
+    } else if (!InsertInNaoFiscal(&text, std::string("<NFCE>") + kQrSettings + "</NFCE>\n")) {
+        return false;
     }
-    return Write(config, text);
+    return WriteAll(config, text);
 }
 
 int PrintNfceReceipts(const DemoContext& ctx) {
     const std::string nfce = ctx.dir + "/nfce_autorizada.xml", cancel = ctx.dir + "/nfce_cancelamento.xml";
-    if (!AddQrSettings(ctx.dir + "/Orvanlink.xml") || !Write(nfce, kNfce) || !Write(cancel, kCancel)) {
+    if (!AddQrSettings(ctx.dir + "/Orvanlink.xml") || !WriteAll(nfce, kNfce) || !WriteAll(cancel, kCancel)) {
         fprintf(stderr, "could not write the NFC-e files into %s\n", ctx.dir.c_str());
         return 1;
     }

@@ -2,14 +2,15 @@
 // four configuration entry points, then builds a small NFC-e sale in venda.bin
 // from open to fully paid, printing the state after each call.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Orvanlink.h"
+#include "demo_nfce.h"
 #include "demo_steps.h"
 
 namespace {
+
+using namespace demo_nfce;
 
 // The groups the writers fill; the rest of the file is kept as it is.
 const char* const kSection =
@@ -25,19 +26,9 @@ const char* const kSection =
     "    </NFCE>\n";
 
 bool AddSection(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string xml = text.str();
+    std::string xml = ReadAll(path);
     if (xml.find("<NFCE>") != std::string::npos) return true;
-    size_t at = xml.find("</NAO_FISCAL>");
-    if (at == std::string::npos) return false;
-    const size_t line = xml.rfind('\n', at);
-    if (line != std::string::npos) at = line + 1;
-    xml.insert(at, kSection);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << xml;
-    return static_cast<bool>(out);
+    return InsertInNaoFiscal(&xml, kSection, true) && WriteAll(path, xml);
 }
 
 std::string State() {

@@ -3,58 +3,35 @@
 #include <functional>
 
 #include "tests/api/api_fixture.h"
+#include "tests/support/nfce_closing.h"
 #include "tests/support/sale_image.h"
 
 namespace apitest {
 
-using testsupport::ReadFile;
+using testsupport::ConfigNNF;
+using testsupport::kIssuedMark;
+using testsupport::NfceSection;
 using testsupport::SaleImage;
 
-constexpr size_t kIssuedMark = 604868;
-
 std::string Nfce(const std::string& integrator, const std::string& nNF = "41") {
-    return "    <NFCE>\n"
-           "      <ide><cUF>35</cUF><natOp>VENDA</natOp><mod>65</mod><serie>1</serie><nNF>" + nNF + "</nNF>"
-           "<dhEmi>-03:00</dhEmi><tpEmis>1</tpEmis><tpAmb>2</tpAmb></ide>\n"
-           "      <emit><CNPJ>99999090910270</CNPJ><xNome>PADARIA MODELO</xNome><IE>111111111111</IE>"
-           "<enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>10</nro><xBairro>CENTRO</xBairro><xMun>SAO PAULO</xMun>"
-           "<UF>SP</UF></enderEmit></emit>\n"
-           "      <cStat></cStat><xMotivo></xMotivo>\n      " +
-           integrator + "\n    </NFCE>\n";
+    return NfceSection("      <ide><cUF>35</cUF><natOp>VENDA</natOp><mod>65</mod><serie>1</serie><nNF>" + nNF +
+                           "</nNF><dhEmi>-03:00</dhEmi><tpEmis>1</tpEmis><tpAmb>2</tpAmb></ide>\n"
+                           "      <emit><CNPJ>99999090910270</CNPJ><xNome>PADARIA MODELO</xNome><IE>111111111111</IE>"
+                           "<enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>10</nro><xBairro>CENTRO</xBairro>"
+                           "<xMun>SAO PAULO</xMun><UF>SP</UF></enderEmit></emit>\n",
+                       integrator);
 }
 
 class ClosingApi : public ApiTest {
 protected:
     // A paid sale of two items and one payment, as the sale operations leave it.
     static SaleImage PaidSale(int32_t status = -4) {
-        SaleImage s;
-        s.Set("status", status);
-        s.Set("nItensAtivos", 2);
-        s.Set("nUltimoItem", 2);
-        const char* names[] = {"", "CAFE COADO", "PAO DE QUEIJO"};
-        for (int n = 1; n <= 2; ++n) {
-            s.SetText(SaleImage::ItemOffset(n, "cProd"), 61, std::to_string(n));
-            s.SetText(SaleImage::ItemOffset(n, "xProd"), 121, names[n]);
-            s.SetText(SaleImage::ItemOffset(n, "uCom"), 7, "UN");
-            s.SetInt(SaleImage::ItemOffset(n, "qCom"), 8, 10000);
-            s.SetInt(SaleImage::ItemOffset(n, "vUnCom"), 8, 450);
-            s.SetInt(SaleImage::ItemOffset(n, "vProd"), 8, 450);
-        }
-        s.Set("nPagamentos", 1);
-        s.SetText(SaleImage::PaymentOffset(0, "tPag"), 4, "01");
-        s.SetInt(SaleImage::PaymentOffset(0, "vPag"), 8, 1000);
-        s.Set("vPago", 1000);
-        s.Set("vNF", 900);
-        s.Set("vTrocoPagamento", 100);
+        SaleImage s = testsupport::TwoItemSale(status);
+        testsupport::CashPayment(s, 1000);
         s.Save();
         return s;
     }
     static SaleImage Sale() { return SaleImage::FromFile(); }
-    static std::string ConfigNNF() {
-        const std::string x = ReadFile("Orvanlink.xml");
-        const size_t a = x.find("<nNF>"), b = x.find("</nNF>");
-        return a == std::string::npos || b == std::string::npos ? "?" : x.substr(a + 5, b - a - 5);
-    }
     void LoadNfce(const std::string& integrator = "<EDICOM/>") { Load(Config(Nfce(integrator))); }
     bool Printed(const std::string& utf8) const { return sim.View().find(utf8) != std::string::npos; }
 };

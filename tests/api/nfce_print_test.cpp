@@ -8,6 +8,7 @@
 
 #include "nfce/sale_file.h"
 #include "tests/api/api_fixture.h"
+#include "tests/support/nfce_closing.h"
 
 namespace apitest {
 namespace {
@@ -361,10 +362,10 @@ TEST_F(NfceSaleFileApi, UnreadableSaleFileIsNoReprint) {
 // ---- a sale built through the entry points, closed through EDICOM (nothing sent) --
 
 std::string EdicomSection() {
-    return "    <NFCE>\n"
-           "      <ide><serie>1</serie><nNF>41</nNF><tpEmis>1</tpEmis><tpAmb>2</tpAmb></ide>\n"
-           "      <emit><CNPJ>99999090910270</CNPJ><xNome>PADARIA MODELO</xNome></emit>\n"
-           "      <cStat></cStat><xMotivo></xMotivo>\n      <EDICOM/>\n    </NFCE>\n";
+    return testsupport::NfceSection(
+        "      <ide><serie>1</serie><nNF>41</nNF><tpEmis>1</tpEmis><tpAmb>2</tpAmb></ide>\n"
+        "      <emit><CNPJ>99999090910270</CNPJ><xNome>PADARIA MODELO</xNome></emit>\n",
+        "<EDICOM/>");
 }
 
 class EntrySaleApi : public NfcePrintApi {

@@ -7,6 +7,7 @@
 #include "integrator_sim_paperless.h"
 #include "integrator_sim_tecnospeed.h"
 #include "tests/api/api_fixture.h"
+#include "tests/support/nfce_closing.h"
 #include "tests/support/sale_image.h"
 
 namespace apitest {
@@ -17,22 +18,15 @@ using orvan::sim::PaperlessResponder;
 using orvan::sim::TecnospeedAnswer;
 using orvan::sim::TecnospeedOp;
 using orvan::sim::TecnospeedResponder;
+using testsupport::FullIdeEmit;
+using testsupport::NfceSection;
 using testsupport::ReadFile;
 using testsupport::SaleImage;
 
 namespace {
 
 std::string Nfce(const std::string& integrator) {
-    return "    <NFCE>\n"
-           "      <ide><cUF>35</cUF><natOp>VENDA</natOp><indPag>0</indPag><mod>65</mod><serie>1</serie>"
-           "<nNF>41</nNF><dhEmi>-03:00</dhEmi><idDest>1</idDest><cMunFG>3550308</cMunFG><tpImp>4</tpImp>"
-           "<tpEmis>1</tpEmis><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres>"
-           "<verProc>1.0</verProc></ide>\n"
-           "      <emit><CNPJ>99999090910270</CNPJ><xNome>PADARIA MODELO</xNome><IE>111111111111</IE><CRT>3</CRT>"
-           "<enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>10</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun>"
-           "<xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP></enderEmit></emit>\n"
-           "      <cStat></cStat><xMotivo></xMotivo>\n      " +
-           integrator + "\n    </NFCE>\n";
+    return NfceSection(FullIdeEmit("<verProc>1.0</verProc>"), integrator);
 }
 
 const char kPaperless[] =
@@ -54,26 +48,9 @@ protected:
     }
     // A paid sale of two items and one payment, as the sale operations leave it.
     static void PaidSale() {
-        SaleImage s;
-        s.Set("status", -4);
-        s.Set("nItensAtivos", 2);
-        s.Set("nUltimoItem", 2);
-        const char* names[] = {"", "CAFE COADO", "PAO DE QUEIJO"};
-        for (int n = 1; n <= 2; ++n) {
-            s.SetText(SaleImage::ItemOffset(n, "cProd"), 61, std::to_string(n));
-            s.SetText(SaleImage::ItemOffset(n, "xProd"), 121, names[n]);
-            s.SetText(SaleImage::ItemOffset(n, "uCom"), 7, "UN");
-            s.SetText(SaleImage::ItemOffset(n, "CST"), 3, "01");
-            s.SetInt(SaleImage::ItemOffset(n, "qCom"), 8, 10000);
-            s.SetInt(SaleImage::ItemOffset(n, "vUnCom"), 8, 450);
-            s.SetInt(SaleImage::ItemOffset(n, "vProd"), 8, 450);
-        }
-        s.Set("nPagamentos", 1);
-        s.SetText(SaleImage::PaymentOffset(0, "tPag"), 4, "01");
-        s.SetInt(SaleImage::PaymentOffset(0, "vPag"), 8, 1000);
-        s.Set("vPago", 1000);
-        s.Set("vNF", 900);
-        s.Set("vTrocoPagamento", 100);
+        SaleImage s = testsupport::TwoItemSale();
+        for (int n = 1; n <= 2; ++n) s.SetText(SaleImage::ItemOffset(n, "CST"), 3, "01");
+        testsupport::CashPayment(s, 1000);
         s.Save();
     }
     static SaleImage Sale() { return SaleImage::FromFile(); }

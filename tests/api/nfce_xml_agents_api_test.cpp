@@ -5,6 +5,7 @@
 #include "integrator_sim_itworks.h"
 #include "integrator_sim_oobj.h"
 #include "tests/api/api_fixture.h"
+#include "tests/support/nfce_closing.h"
 #include "tests/support/sale_image.h"
 
 namespace apitest {
@@ -12,24 +13,17 @@ namespace apitest {
 using orvan::sim::IntegratorSim;
 using orvan::sim::ItworksMode;
 using orvan::sim::OobjMode;
+using testsupport::ConfigNNF;
+using testsupport::FullIdeEmit;
+using testsupport::kIssuedMark;
+using testsupport::NfceSection;
 using testsupport::ReadFile;
 using testsupport::SaleImage;
 
 namespace {
 
-constexpr size_t kIssuedMark = 604868;
-
 std::string Nfce(const std::string& integrator) {
-    return "    <NFCE>\n"
-           "      <ide><cUF>35</cUF><natOp>VENDA</natOp><indPag>0</indPag><mod>65</mod><serie>1</serie>"
-           "<nNF>41</nNF><dhEmi>-03:00</dhEmi><idDest>1</idDest><cMunFG>3550308</cMunFG><tpImp>4</tpImp>"
-           "<tpEmis>1</tpEmis><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres>"
-           "<procEmi>0</procEmi><verProc>2.3.8</verProc></ide>\n"
-           "      <emit><CNPJ>99999090910270</CNPJ><xNome>PADARIA MODELO</xNome><IE>111111111111</IE><CRT>3</CRT>"
-           "<enderEmit><xLgr>RUA DAS FLORES</xLgr><nro>10</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun>"
-           "<xMun>SAO PAULO</xMun><UF>SP</UF><CEP>01001000</CEP></enderEmit></emit>\n"
-           "      <cStat></cStat><xMotivo></xMotivo>\n      " +
-           integrator + "\n    </NFCE>\n";
+    return NfceSection(FullIdeEmit("<procEmi>0</procEmi><verProc>2.3.8</verProc>"), integrator);
 }
 
 const char kItworks[] =
@@ -77,21 +71,11 @@ protected:
 
     // A paid sale of two items, a card payment and a consumer.
     static void PaidSale() {
-        SaleImage s;
-        s.Set("status", -4);
-        s.Set("nItensAtivos", 2);
-        s.Set("nUltimoItem", 2);
-        const char* names[] = {"", "CAFE COADO", "PAO DE QUEIJO"};
+        SaleImage s = testsupport::TwoItemSale();
         for (int n = 1; n <= 2; ++n) {
-            s.SetText(SaleImage::ItemOffset(n, "cProd"), 61, std::to_string(n));
-            s.SetText(SaleImage::ItemOffset(n, "xProd"), 121, names[n]);
-            s.SetText(SaleImage::ItemOffset(n, "uCom"), 7, "UN");
             s.SetText(SaleImage::ItemOffset(n, "NCM"), 9, "21069090");
             s.SetText(SaleImage::ItemOffset(n, "CFOP"), 5, "5102");
             s.SetText(SaleImage::ItemOffset(n, "CST"), 3, "01");
-            s.SetInt(SaleImage::ItemOffset(n, "qCom"), 8, 10000);
-            s.SetInt(SaleImage::ItemOffset(n, "vUnCom"), 8, 450);
-            s.SetInt(SaleImage::ItemOffset(n, "vProd"), 8, 450);
         }
         s.Set("nPagamentos", 1);
         s.SetText(SaleImage::PaymentOffset(0, "tPag"), 4, "03");
@@ -101,17 +85,11 @@ protected:
         s.SetText(SaleImage::PaymentOffset(0, "cAut"), 24, "AUT123");
         s.SetInt(SaleImage::PaymentOffset(0, "vPag"), 8, 900);
         s.Set("vPago", 900);
-        s.Set("vNF", 900);
         s.SetText(SaleImage::Offset("dest.CNPJCPF"), 21, "12345678909");
         s.SetText(SaleImage::Offset("dest.xNome"), 61, "MARIA DA SILVA");
         s.Save();
     }
     static SaleImage Sale() { return SaleImage::FromFile(); }
-    static std::string ConfigNNF() {
-        const std::string x = ReadFile("Orvanlink.xml");
-        const size_t a = x.find("<nNF>"), b = x.find("</nNF>");
-        return a == std::string::npos || b == std::string::npos ? "?" : x.substr(a + 5, b - a - 5);
-    }
     std::string View() const {
         Got();
         return sim.View();

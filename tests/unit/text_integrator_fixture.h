@@ -14,6 +14,7 @@
 
 #include "nfce/sale_file.h"
 #include "tests/support/files.h"
+#include "tests/support/sale_items.h"
 #include "tests/unit/transport_test_support.h"
 #include "util/seams.h"
 
@@ -25,37 +26,9 @@ constexpr time_t kNow = 1798712430;
 inline uint64_t g_next = 41;
 inline uint64_t Counter() { return g_next++; }
 
-struct ItemRow {
-    int slot;
-    const char* cProd;
-    const char* cEAN;
-    const char* xProd;
-    const char* NCM;
-    const char* CST;
-    const char* CFOP;
-    int32_t pICMS, pPIS, pCOFINS;
-    int64_t qCom, vUnCom, vDesc, vProd, vICMS;
-};
-
-inline void SetItem(ST_VENDA* v, const ItemRow& r) {
-    ST_NFCE_ITEM& i = v->det[r.slot];
-    SetField(i.cProd, r.cProd);
-    SetField(i.cEAN, r.cEAN);
-    SetField(i.xProd, r.xProd);
-    SetField(i.NCM, r.NCM);
-    SetField(i.CST, r.CST);
-    SetField(i.CFOP, r.CFOP);
-    SetField(i.uCom, "UN");
-    i.pICMS = r.pICMS;
-    i.pPIS = r.pPIS;
-    i.pCOFINS = r.pCOFINS;
-    i.qCom = r.qCom;
-    i.vUnCom = r.vUnCom;
-    i.vDesc = r.vDesc;
-    i.vProd = r.vProd;
-    i.vICMS = r.vICMS;
-    if (r.slot > v->nUltimoItem) v->nUltimoItem = r.slot;
-}
+using testsupport::ItemRow;
+using testsupport::SetItem;
+using testsupport::SetLongItems;
 
 // The issuer's configuration as the closing reads it (dhEmi holds the offset).
 inline void SetConfig(ST_NFCE_CONFIG* c) {
@@ -132,15 +105,6 @@ inline void SetConsumer(ST_VENDA* v, const char* document, const char* name) {
         SetField(v->dest.xMun, "SAO PAULO");
         SetField(v->dest.UF, "SP");
         SetField(v->dest.CEP, "01002000");
-    }
-}
-
-// A long item: every text at its width.
-inline void SetLongItems(ST_VENDA* v, int count) {
-    const std::string code(60, 'C'), name(120, 'X');
-    for (int n = 1; n <= count; ++n) {
-        SetItem(v, {n, code.c_str(), "78910001001031", name.c_str(), "10063021", "01", "5102", 1800, 165, 760,
-                    123456789, 99999, 1, 1234567, 222222});
     }
 }
 
