@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <regex>
 
 #include "nfce/sale_file.h"
 #include "tests/api/api_fixture.h"
@@ -240,16 +239,18 @@ TEST_F(NfcePrintApi, EverySampleDocumentPrints) {
                     if (f.path().extension() == ".xml") files.push_back(f.path());
     if (files.empty()) GTEST_SKIP() << "no sample documents in " << samples;
     Start();
-    const std::regex id("Id=\"NFe([0-9]{44})\"");
     for (const auto& f : files) {
         SCOPED_TRACE(f.string());
         sim.ClearRecording();
         EXPECT_EQ(1, api.ORVAN_NFCe_Imprimir(f.c_str(), ""));
-        std::smatch m;
         const std::string text = testsupport::ReadFile(f);
-        ASSERT_TRUE(std::regex_search(text, m, id));
+        const size_t at = text.find("Id=\"NFe");
+        ASSERT_NE(at, std::string::npos);
+        const std::string digits = text.substr(at + 7, 44);
+        ASSERT_EQ(digits.size(), 44u);
+        ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << digits;
         std::string key;
-        for (size_t i = 0; i < 44; i += 4) key += (i ? " " : "") + m[1].str().substr(i, 4);
+        for (size_t i = 0; i < 44; i += 4) key += (i ? " " : "") + digits.substr(i, 4);
         EXPECT_NE(std::string::npos, View().find(key)) << key;
     }
 }
